@@ -1,0 +1,23 @@
+// The hex view: window bytes printed as addressed rows of sixteen cells, in
+// dumps that each go on where the previous one stopped.
+#ifndef MZINSPECT_HEXVIEW_H
+#define MZINSPECT_HEXVIEW_H
+
+#include <cstdint>
+
+// The last window position shown; the next dump begins at cursor + 1.
+extern int cursor;
+// The address of the next byte shown; row labels are made from it.
+extern std::uint32_t address;
+// The row position of the bytes shown; a row is full at a multiple of 16.
+extern std::int32_t column;
+
+void show_byte(int p);
+void show_field_bytes(int p);
+void show_column_header();
+
+// Shows the next count bytes after the cursor, never past the window's end;
+// a count below 1 shows none.
+void dump_bytes(std::int64_t count);
+
+#endif

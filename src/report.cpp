@@ -1,0 +1,152 @@
+#include "report.h"
+
+#include <cstdio>
+
+#include "hexview.h"
+#include "inspector.h"
+
+namespace {
+
+// Where a file byte is written as a character, control bytes become '.' so
+// that a crafted file cannot steer the terminal. A zero byte stays zero.
+char shown_char(unsigned char byte) {
+    return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F ? '.' : char(byte);
+}
+
+void report_not_mz() {
+    // The first two bytes as text, up to a zero byte.
+    char text[3] = {shown_char(window[0]), shown_char(window[1]), '\0'};
+    std::printf("\n\t%2s\n", text);
+    // "\n\tMZ标识不正确，非可执行文件！\n"
+    std::printf("\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n");
+}
+
+void show_field(int offset, const char *text) {
+    show_field_bytes(offset);
+    std::printf(text, int(window_u16(offset)));
+}
+
+void show_field_table() {
+    // "\n\n  地址     HEX     描述\n"
+    std::printf("\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n");
+    show_field_bytes(0x00);
+    // "EXE文件标识：\t%c%c\n"
+    std::printf("EXE\xCE\xC4\xBC\xFE\xB1\xEA\xCA\xB6\xA3\xBA\t%c%c\n", window[0], window[1]);
+    // "末页字节数：\t%d\n"
+    show_field(0x02, "\xC4\xA9\xD2\xB3\xD7\xD6\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
+    // "文件页数：\t%d\n"
+    show_field(0x04, "\xCE\xC4\xBC\xFE\xD2\xB3\xCA\xFD\xA3\xBA\t%d\n");
+    // "重定位表项数：\t%d\n"
+    show_field(0x06, "\xD6\xD8\xB6\xA8\xCE\xBB\xB1\xED\xCF\xEE\xCA\xFD\xA3\xBA\t%d\n");
+    // "文件头节数：\t%d\n"
+    show_field(0x08, "\xCE\xC4\xBC\xFE\xCD\xB7\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
+    // "所需最小节数：\t%d\n"
+    show_field(0x0A, "\xCB\xF9\xD0\xE8\xD7\xEE\xD0\xA1\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
+    // "期望节数：\t%d\n"
+    show_field(0x0C, "\xC6\xDA\xCD\xFB\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
+    // "SS初始值：\t%04XH\n"
+    show_field(0x0E, "SS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t%04XH\n");
+    // "SP初始值：\t%04XH\n"
+    show_field(0x10, "SP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t%04XH\n");
+    // "文件校验和：\t%04XH\n"
+    show_field(0x12, "\xCE\xC4\xBC\xFE\xD0\xA3\xD1\xE9\xBA\xCD\xA3\xBA\t%04XH\n");
+    // "IP初始值：\t%04XH\n"
+    show_field(0x14, "IP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t%04XH\n");
+    // "CS初始值：\t%04XH\n"
+    show_field(0x16, "CS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t%04XH\n");
+    // "重定位项偏移：\t%04XH\n"
+    show_field(0x18, "\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE\xC6\xAB\xD2\xC6\xA3\xBA\t%04XH\n");
+    // "覆盖号：\t%04XH\n"
+    show_field(0x1A, "\xB8\xB2\xB8\xC7\xBA\xC5\xA3\xBA\t%04XH\n");
+    // "保留：\t\t%04XH\n"
+    show_field(0x1C, "\xB1\xA3\xC1\xF4\xA3\xBA\t\t%04XH\n");
+}
+
+// The bytes from 0x1E up to the relocation table, then each entry under its
+// caption. The row start is fixed: address is always 0x1E here.
+void show_relocations(unsigned entries, int table_offset) {
+    show_column_header();
+    std::printf("00000010: \t\t\t\t\t    ");
+    while (cursor < table_offset - 1 && cursor < LAST_POSITION) {
+        ++cursor;
+        show_byte(cursor);
+        ++column;
+        ++address;
+        if (column % 16 == 0)
+            std::printf("\n%08X: ", address);
+    }
+    std::printf("\n");
+    for (int i = 1; i <= int(entries) && cursor < LAST_POSITION; ++i) {
+        // "重定位项%d：\n"
+        std::printf("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE%d\xA3\xBA\n", i);
+        dump_bytes(4);
+        std::printf("\n");
+    }
+}
+
+void show_pe_signature() {
+    // The signature may lie past the window's end in a perfectly valid file.
+    if (cursor + 4 > LAST_POSITION) {
+        // "\n\n\tPE标识不在前500字节内，无法检查！\n"
+        std::printf("\n\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD4\xDA\xC7\xB0" "500\xD7\xD6\xBD\xDA\xC4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xEC\xB2\xE9\xA3\xA1\n");
+        return;
+    }
+    // "\n\nPE标识：%c%c%c%c\n"
+    std::printf("\n\nPE\xB1\xEA\xCA\xB6\xA3\xBA%c%c%c%c\n", shown_char(window[cursor + 1]),
+                shown_char(window[cursor + 2]), shown_char(window[cursor + 3]),
+                shown_char(window[cursor + 4]));
+    show_column_header();
+    dump_bytes(4);
+    std::uint32_t signature = window_u32(cursor - 3);
+    if (signature != 0x00004550) {
+        std::printf("\n\t%08X\n", signature);
+        // "\n\tPE标识不正确，非PE文件！\n"
+        std::printf("\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1\n");
+    }
+}
+
+// The pointer field, the DOS stub and the signature that the pointer names.
+void show_pe_regions(std::uint32_t pe_offset) {
+    // "\n\nPE头指针：%08X\n"
+    std::printf("\n\nPE\xCD\xB7\xD6\xB8\xD5\xEB\xA3\xBA%08X\n", pe_offset);
+    show_column_header();
+    dump_bytes(4);
+    // "\n\n插桩程序：\n"
+    std::printf("\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n");
+    show_column_header();
+    dump_bytes(std::int64_t(pe_offset) - 0x40);
+    show_pe_signature();
+}
+
+}  // namespace
+
+void report_dos_header() {
+    address = 0;
+    column = 14;
+    if (window_u16(0) != 0x5A4D) {
+        report_not_mz();
+        return;
+    }
+    show_field_table();
+    walk_regions();
+}
+
+// Each region is taken from the cursor on, not from the offset a field names,
+// so the regions line up with their fields only when they lie in file order.
+void walk_regions() {
+    cursor = 0x1D;
+    unsigned entries = window_u16(0x06);
+    std::uint32_t pe_offset = window_u32(0x3C);
+    if (entries != 0)
+        show_relocations(entries, int(window_u16(0x18)));
+    if (cursor < 0x3C) {
+        show_column_header();
+        dump_bytes(0x3B - cursor);
+    }
+    if (pe_offset != 0)
+        show_pe_regions(pe_offset);
+    else
+        // "\n\t非PE文件！"
+        std::printf("\n\t\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1");
+    std::printf("\n\n");
+}

@@ -1,0 +1,577 @@
+// The built program as a user runs it: fixture files made here, paths on
+// standard input, and the whole of standard output compared byte for byte
+// with what the format's rules say it must be.
+//
+// MZINSPECT_COMMAND, when set, names the command to run instead of the
+// native build (for example "wine build-win/mzinspect.exe"); with
+// MZINSPECT_CRLF=1 every line end must then arrive as CR LF.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- Texts of the program, written here in UTF-8 and converted to GBK ----
+
+std::string gbk(const std::string &utf8) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == (iconv_t)-1) {
+        ADD_FAILURE() << "this system's iconv has no GBK";
+        return utf8;
+    }
+    std::string out(utf8.size() * 2 + 1, '\0');
+    char *in = const_cast<char *>(utf8.data());
+    size_t in_left = utf8.size();
+    char *dst = &out[0];
+    size_t out_left = out.size();
+    if (iconv(cd, &in, &in_left, &dst, &out_left) == (size_t)-1)
+        ADD_FAILURE() << "cannot convert to GBK: " << utf8;
+    iconv_close(cd);
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+const std::string PROMPT = "Please input the file's path:";
+const std::string CANNOT_READ = "Can not read the file!\n";
+const std::string HEADER = gbk("  地址    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n");
+const std::string NOT_MZ = gbk("\n\tMZ标识不正确，非可执行文件！\n");
+const std::string NOT_PE = gbk("\n\t非PE文件！");
+const std::string BAD_PE = gbk("\n\tPE标识不正确，非PE文件！\n");
+const std::string PE_OUT_OF_WINDOW = gbk("\n\n\tPE标识不在前500字节内，无法检查！\n");
+
+std::string format(const char *fmt, unsigned value) {
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, value);
+    return text;
+}
+
+// ---- Fixture files ----
+
+void put16(std::string &file, size_t offset, unsigned value) {
+    if (file.size() < offset + 2)
+        file.resize(offset + 2, '\0');
+    file[offset] = char(value & 0xFF);
+    file[offset + 1] = char(value >> 8);
+}
+
+void put32(std::string &file, size_t offset, unsigned value) {
+    put16(file, offset, value & 0xFFFF);
+    put16(file, offset + 2, value >> 16);
+}
+
+// The classic real-mode stub that prints its message and exits.
+const std::string STUB =
+    std::string("\x0E\x1F\xBA\x0E\x00\xB4\x09\xCD\x21\xB8\x01\x4C\xCD\x21", 14) +
+    "This program cannot be run in DOS mode.\r\r\n$";
+
+// A usual PE file: header fields as linkers write them, the stub at 0x40,
+// the signature at 0xD0, and beyond it bytes that text-mode reading would
+// mangle (CR LF pairs, 0x1A) and high bytes, up to 600 bytes.
+std::string usual_pe() {
+    std::string file(600, '\0');
+    file[0] = 'M';
+    file[1] = 'Z';
+    put16(file, 0x02, 0x90);
+    put16(file, 0x04, 3);
+    put16(file, 0x08, 4);
+    put16(file, 0x0C, 0xFFFF);
+    put16(file, 0x10, 0xB8);
+    put16(file, 0x18, 0x40);
+    put32(file, 0x3C, 0xD0);
+    file.replace(0x40, STUB.size(), STUB);
+    for (size_t i = 0x80; i < 0xD0; ++i)
+        file[i] = char(0x80 + i % 0x7F);
+    file.replace(0xD0, 4, std::string("PE\0\0", 4));
+    for (size_t i = 0xD4; i < file.size(); ++i)
+        file[i] = char((i * 7) & 0xFF);
+    file.replace(0x100, 5, "\r\n\x1A\r\n");
+    return file;
+}
+
+// ---- Expected output, composed from the format's rules ----
+
+// The window after a load: the file's first 500 bytes, zero past its end.
+std::string window_of(const std::string &file) {
+    std::string window = file.substr(0, 500);
+    window.resize(500, '\0');
+    return window;
+}
+
+std::string cell(const std::string &window, size_t p) {
+    return format("%02X ", (unsigned char)window[p]);
+}
+
+// A dump of positions first to last: rows labelled with their addresses,
+// empty cells before the first byte, a line end before each later row.
+std::string rows(const std::string &window, size_t first, size_t last) {
+    std::string out = format("%08X: ", unsigned(first / 16 * 16)) + std::string(first % 16 * 3, ' ');
+    for (size_t p = first; p <= last; ++p) {
+        if (p != first && p % 16 == 0)
+            out += format("\n%08X: ", unsigned(p));
+        out += cell(window, p);
+    }
+    return out;
+}
+
+// A dump of no bytes at a position: its row's label and the empty cells.
+std::string no_rows(size_t at) {
+    return format("%08X: ", unsigned(at / 16 * 16)) + std::string(at % 16 * 3, ' ');
+}
+
+unsigned u16(const std::string &window, size_t p) {
+    return (unsigned char)window[p] | (unsigned char)window[p + 1] << 8;
+}
+
+unsigned u32(const std::string &window, size_t p) { return u16(window, p) | u16(window, p + 2) << 16; }
+
+std::string table(const std::string &w) {
+    struct Row { const char *caption; const char *value_format; };
+    const Row fields[] = {
+        {"末页字节数：\t", "%d\n"},   {"文件页数：\t", "%d\n"},     {"重定位表项数：\t", "%d\n"},
+        {"文件头节数：\t", "%d\n"},   {"所需最小节数：\t", "%d\n"}, {"期望节数：\t", "%d\n"},
+        {"SS初始值：\t", "%04XH\n"},  {"SP初始值：\t", "%04XH\n"},  {"文件校验和：\t", "%04XH\n"},
+        {"IP初始值：\t", "%04XH\n"},  {"CS初始值：\t", "%04XH\n"},  {"重定位项偏移：\t", "%04XH\n"},
+        {"覆盖号：\t", "%04XH\n"},    {"保留：\t\t", "%04XH\n"},
+    };
+    std::string out = gbk("\n\n  地址     HEX     描述\n");
+    out += "00000000: " + cell(w, 0) + cell(w, 1) + gbk("EXE文件标识：\t") + w.substr(0, 2) + "\n";
+    size_t offset = 2;
+    for (const Row &row : fields) {
+        out += format("%08X: ", unsigned(offset)) + cell(w, offset) + cell(w, offset + 1);
+        out += gbk(row.caption) + format(row.value_format, u16(w, offset));
+        offset += 2;
+    }
+    return out;
+}
+
+std::string pointer_line(unsigned pe_offset) { return gbk("\n\nPE头指针：") + format("%08X\n", pe_offset); }
+const std::string STUB_CAPTION = gbk("\n\n插桩程序：\n");
+
+// The signature line, its row and the verdict, for four bytes at p. Control
+// bytes are written as '.', zero bytes as they are.
+std::string signature_part(const std::string &w, size_t p) {
+    std::string line = gbk("\n\nPE标识：");
+    for (size_t i = p; i < p + 4; ++i) {
+        unsigned char b = (unsigned char)w[i];
+        line += (b >= 1 && b <= 0x1F) || b == 0x7F ? '.' : char(b);
+    }
+    std::string out = line + "\n" + HEADER + rows(w, p, p + 3);
+    if (u32(w, p) != 0x4550)
+        out += format("\n\t%08X\n", u32(w, p)) + BAD_PE;
+    return out;
+}
+
+// What a pass prints before its report: the column header and all 500 cells.
+std::string full_dump(const std::string &file) { return HEADER + rows(window_of(file), 0, 499); }
+
+// The usual walk: no relocations, the gap 0x1E to 0x3B, the pointer, the
+// stub up to e_lfanew and the signature there.
+std::string usual_walk(const std::string &w) {
+    unsigned pe = u32(w, 0x3C);
+    return HEADER + rows(w, 0x1E, 0x3B) + pointer_line(pe) + HEADER + rows(w, 0x3C, 0x3F) + STUB_CAPTION +
+           HEADER + rows(w, 0x40, pe - 1) + signature_part(w, pe) + "\n\n";
+}
+
+std::string mz_pass(const std::string &file, const std::string &walk) {
+    return PROMPT + full_dump(file) + table(window_of(file)) + walk;
+}
+
+std::string not_mz_pass(const std::string &file, const std::string &first_two) {
+    return PROMPT + full_dump(file) + "\n\t" + first_two + "\n" + NOT_MZ;
+}
+
+// ---- Running the program ----
+
+std::vector<std::string> command() {
+    std::vector<std::string> argv;
+    const char *custom = std::getenv("MZINSPECT_COMMAND");
+    std::istringstream words(custom != nullptr ? custom : MZINSPECT_PROGRAM);
+    for (std::string word; words >> word;)
+        argv.push_back(word);
+    return argv;
+}
+
+bool crlf_line_ends() {
+    const char *crlf = std::getenv("MZINSPECT_CRLF");
+    return crlf != nullptr && std::strcmp(crlf, "1") == 0;
+}
+
+// Checks that every line end is CR LF and returns the output with LF ends.
+std::string from_crlf(const std::string &out) {
+    std::string lf;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\n')
+            ADD_FAILURE() << "bare LF at byte " << i;
+        if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')
+            ++i;
+        lf += out[i];
+    }
+    return lf;
+}
+
+class Fixtures : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mzinspect-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::string cleanup = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(std::system(cleanup.c_str()), 0);
+    }
+
+    void write(const std::string &name, const std::string &bytes) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    }
+
+    // Runs the program in the fixture folder with input on standard input;
+    // returns standard output, with LF line ends.
+    std::string run(const std::string &input, int *status = nullptr) {
+        write(".input", input);
+        std::string out_path = dir_ + "/.output";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open((dir_ + "/.input").c_str(), O_RDONLY);
+            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(in, 0);
+            dup2(out, 1);
+            if (chdir(dir_.c_str()) != 0)
+                _exit(126);
+            alarm(60);  // a hang fails the test rather than the whole run
+            std::vector<std::string> words = command();
+            std::vector<char *> argv;
+            for (std::string &w : words)
+                argv.push_back(&w[0]);
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        int wait_status = 0;
+        waitpid(pid, &wait_status, 0);
+        EXPECT_TRUE(WIFEXITED(wait_status)) << "the program did not exit by itself";
+        if (status != nullptr)
+            *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        std::ifstream file(out_path, std::ios::binary);
+        std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return crlf_line_ends() ? from_crlf(out) : out;
+    }
+
+    std::string dir_;
+};
+
+// The program's last words when standard input ends: a prompt and a line end.
+const std::string END = PROMPT + "\n";
+
+// ---- Files as they come ----
+
+struct FileCase {
+    const char *name;
+    std::string (*file)();
+    std::string (*expected)(const std::string &file);
+};
+
+void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
+
+class WholeOutput : public Fixtures, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(WholeOutput, MatchesTheRules) {
+    const FileCase &c = GetParam();
+    std::string file = c.file();
+    write("fixture.exe", file);
+    int status = -1;
+    EXPECT_EQ(run("fixture.exe\n", &status), c.expected(file) + END);
+    EXPECT_EQ(status, 0);
+}
+
+std::string with_fields(std::string file, std::vector<std::pair<size_t, unsigned>> fields16) {
+    for (auto &f : fields16)
+        put16(file, f.first, f.second);
+    return file;
+}
+
+std::string with_pe_offset(unsigned pe_offset) {
+    std::string file = usual_pe();
+    put32(file, 0x3C, pe_offset);
+    return file;
+}
+
+std::string reloc_entries(const std::string &w, int first_entry, int count, size_t at) {
+    std::string out;
+    for (int i = 0; i < count; ++i, at += 4)
+        out += gbk("重定位项") + std::to_string(first_entry + i) + gbk("：\n") + rows(w, at, at + 3) + "\n";
+    return out;
+}
+
+const std::string RELOC_ROW_START = "00000010: \t\t\t\t\t    ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WholeOutput,
+    testing::Values(
+        FileCase{"UsualPe", usual_pe,
+                 [](const std::string &f) { return mz_pass(f, usual_walk(window_of(f))); }},
+        // The hand-written rows that the rules above compose.
+        FileCase{"UsualPeRowsByHand", usual_pe,
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + "00000010: " + std::string(42, ' ') + "00 00 \n" +
+                                           "00000020: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \n" +
+                                           "00000030: 00 00 00 00 00 00 00 00 00 00 00 00 " +
+                                           gbk("\n\nPE头指针：000000D0\n") + HEADER + "00000030: " +
+                                           std::string(36, ' ') + "D0 00 00 00 " + STUB_CAPTION +
+                                           HEADER + rows(w, 0x40, 0xCF) + gbk("\n\nPE标识：") +
+                                           std::string("PE\0\0\n", 5) + HEADER +
+                                           "000000D0: 50 45 00 00 \n\n");
+                 }},
+        FileCase{"NoPeOffset",
+                 [] { return with_pe_offset(0); },
+                 [](const std::string &f) {
+                     return mz_pass(f, HEADER + rows(window_of(f), 0x1E, 0x3B) + NOT_PE + "\n\n");
+                 }},
+        FileCase{"WrongSignatureWithAControlByte",
+                 [] { std::string f = usual_pe(); f[0xD2] = 0x01; return f; },
+                 [](const std::string &f) {
+                     std::string walk = usual_walk(window_of(f));
+                     EXPECT_NE(walk.find(gbk("PE标识：") + std::string("PE.\0\n", 5)), std::string::npos);
+                     EXPECT_NE(walk.find("50 45 01 00 \n\t00014550\n"), std::string::npos);
+                     return mz_pass(f, walk);
+                 }},
+        FileCase{"TerminalEscapeAtThePeOffsetIsDefused",
+                 [] { std::string f = usual_pe(); f.replace(0xD0, 4, "\x1B[8m"); return f; },
+                 [](const std::string &f) {
+                     std::string walk = usual_walk(window_of(f));
+                     EXPECT_NE(walk.find(gbk("PE标识：") + ".[8m\n"), std::string::npos);
+                     return mz_pass(f, walk);
+                 }},
+        FileCase{"PeSignatureInTheLastFourPositions",
+                 [] { std::string f = with_pe_offset(0x1F0); f.replace(0x1F0, 4, std::string("PE\0\0", 4)); return f; },
+                 [](const std::string &f) { return mz_pass(f, usual_walk(window_of(f))); }},
+        FileCase{"PeSignaturePastTheWindow",
+                 [] { return with_pe_offset(0x1F1); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + rows(w, 0x1E, 0x3B) + pointer_line(0x1F1) + HEADER +
+                                           rows(w, 0x3C, 0x3F) + STUB_CAPTION + HEADER + rows(w, 0x40, 0x1F0) +
+                                           PE_OUT_OF_WINDOW + "\n\n");
+                 }},
+        FileCase{"PeOffsetAllOnesNeitherWrapsNorOverruns",
+                 [] { return with_pe_offset(0xFFFFFFFF); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + rows(w, 0x1E, 0x3B) + pointer_line(0xFFFFFFFF) + HEADER +
+                                           rows(w, 0x3C, 0x3F) + STUB_CAPTION + HEADER + rows(w, 0x40, 499) +
+                                           PE_OUT_OF_WINDOW + "\n\n");
+                 }},
+        FileCase{"PeOffsetBelowTheStubGivesAnEmptyStub",
+                 [] { return with_pe_offset(0x20); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + rows(w, 0x1E, 0x3B) + pointer_line(0x20) + HEADER +
+                                           rows(w, 0x3C, 0x3F) + STUB_CAPTION + HEADER + no_rows(0x40) +
+                                           signature_part(w, 0x40) + "\n\n");
+                 }},
+        // The bytes up to the table end on a row boundary: a bare label.
+        FileCase{"OneRelocationAt0x20",
+                 [] { return with_fields(usual_pe(), {{0x06, 1}, {0x18, 0x20}, {0x20, 0x1234}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n00000020: \n" +
+                                           gbk("重定位项1：\n") + "00000020: 34 12 00 00 \n" + HEADER +
+                                           rows(w, 0x24, 0x3B) + usual_walk(w).substr(HEADER.size() + rows(w, 0x1E, 0x3B).size()));
+                 }},
+        FileCase{"ThreeRelocationsEndingMidRow",
+                 [] { return with_fields(usual_pe(), {{0x06, 3}, {0x18, 0x28}, {0x28, 0xAAAA}, {0x30, 0xBBBB}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x27) + "\n" +
+                                           reloc_entries(w, 1, 3, 0x28) + HEADER + rows(w, 0x34, 0x3B) +
+                                           usual_walk(w).substr(HEADER.size() + rows(w, 0x1E, 0x3B).size()));
+                 }},
+        // The entries run past 0x3C: no gap, and the regions after them are
+        // taken from the cursor while e_lfanew is still read from 0x3C.
+        FileCase{"RelocationsAcrossThePointer",
+                 [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0x40}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x3F) +
+                                           "\n00000040: \n" + reloc_entries(w, 1, 2, 0x40) + pointer_line(0xD0) +
+                                           HEADER + rows(w, 0x48, 0x4B) + STUB_CAPTION + HEADER +
+                                           rows(w, 0x4C, 0xDB) + signature_part(w, 0xDC) + "\n\n");
+                 }},
+        // 65535 entries: captions only while a byte is left to show.
+        FileCase{"RelocationCountBeyondTheWindow",
+                 [] { return with_fields(usual_pe(), {{0x06, 0xFFFF}, {0x18, 0x1E}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     std::string walk = HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 117, 0x1E) +
+                                        gbk("重定位项118：\n") + rows(w, 0x1F2, 0x1F3) + "\n";
+                     return mz_pass(f, walk + pointer_line(0xD0) + HEADER + no_rows(0x1F4) + STUB_CAPTION +
+                                           HEADER + no_rows(0x1F4) + PE_OUT_OF_WINDOW + "\n\n");
+                 }},
+        // The relocation table lies past the window: the block runs to its
+        // end, and no entry gets a caption.
+        FileCase{"RelocationTablePastTheWindow",
+                 [] { return with_fields(usual_pe(), {{0x06, 1}, {0x18, 0x300}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x1F3) + "\n" +
+                                           pointer_line(0xD0) + HEADER + no_rows(0x1F4) + STUB_CAPTION + HEADER +
+                                           no_rows(0x1F4) + PE_OUT_OF_WINDOW + "\n\n");
+                 }},
+        // Two bytes: an MZ header whose every other field reads 0.
+        FileCase{"OnlyTheSignature", [] { return std::string("MZ"); },
+                 [](const std::string &f) {
+                     return mz_pass(f, HEADER + rows(window_of(f), 0x1E, 0x3B) + NOT_PE + "\n\n");
+                 }},
+        FileCase{"ReversedSignature", [] { return std::string("ZM\x90\x00", 4); },
+                 [](const std::string &f) { return not_mz_pass(f, "ZM"); }},
+        FileCase{"FirstByteZero", [] { return std::string("\0Z", 2); },
+                 [](const std::string &f) { return not_mz_pass(f, "  "); }},
+        FileCase{"SecondByteZero", [] { return std::string("M\0Z", 3); },
+                 [](const std::string &f) { return not_mz_pass(f, " M"); }},
+        FileCase{"ControlBytesAtTheStart", [] { return std::string("\x1B[2J"); },
+                 [](const std::string &f) { return not_mz_pass(f, ".["); }},
+        FileCase{"TextFileWithCrLf", [] { return std::string("hi\r\nthere\x1A more"); },
+                 [](const std::string &f) { return not_mz_pass(f, "hi"); }},
+        FileCase{"EmptyFile", [] { return std::string(); },
+                 [](const std::string &f) { return not_mz_pass(f, "  "); }}),
+    [](const testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
+
+// The window holds the file as it is on disk: the stub's CR CR LF, the bytes
+// at 459 to 499, and every byte after a CR LF or 0x1A keep their offsets.
+TEST_F(Fixtures, WindowHoldsTheBytesOnDisk) {
+    std::string file = usual_pe();
+    write("a.exe", file);
+    std::string out = run("a.exe\n");
+    EXPECT_NE(out.find("00000070: 6D 6F 64 65 2E 0D 0D 0A 24 00 00 00 00 00 00 00 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("00000100: 0D 0A 1A 0D 0A "), std::string::npos) << out;
+    std::string last_row = "000001F0: " + cell(file, 496) + cell(file, 497) + cell(file, 498) + cell(file, 499);
+    EXPECT_NE(out.find(last_row), std::string::npos) << out;
+    EXPECT_NE(last_row, "000001F0: 00 00 00 00 ");
+}
+
+// ---- Paths as they come ----
+
+TEST_F(Fixtures, PathsThatNameNoReadableFile) {
+    ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0700), 0);
+    EXPECT_EQ(run("missing.exe\n"), PROMPT + CANNOT_READ + END);
+    EXPECT_EQ(run("folder\n"), PROMPT + CANNOT_READ + END);
+}
+
+TEST_F(Fixtures, SeveralWordsOnOneLineGiveOnePassEach) {
+    EXPECT_EQ(run("a.exe b.exe\n"), PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + END);
+    write("my file.exe", "MZ");
+    write("my", "ZM");
+    write("file.exe", "MZ");
+    EXPECT_EQ(run("  my file.exe\t\r\n"), not_mz_pass("ZM", "ZM") + mz_pass("MZ", HEADER + rows(window_of("MZ"), 0x1E, 0x3B) + NOT_PE + "\n\n") + END);
+}
+
+// A short file after a long one shows zeros, not the long file's bytes.
+TEST_F(Fixtures, EachPassDependsOnItsFileAlone) {
+    write("long.exe", usual_pe());
+    write("short", "ZM");
+    EXPECT_EQ(run("long.exe short\n"), mz_pass(usual_pe(), usual_walk(window_of(usual_pe()))) + not_mz_pass("ZM", "ZM") + END);
+}
+
+TEST_F(Fixtures, InputThatEndsMidWordStillGetsItsPass) {
+    write("short", "ZM");
+    EXPECT_EQ(run("short"), not_mz_pass("ZM", "ZM") + END);
+    int status = -1;
+    EXPECT_EQ(run("", &status), END);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Fixtures, WordHoldingAZeroByteNamesNoFile) {
+    write("x", "ZM");
+    EXPECT_EQ(run(std::string("x\0y\n", 4)), PROMPT + CANNOT_READ + END);
+}
+
+// A path of 4095 bytes is read whole; one more byte makes the word unusable,
+// and it is never cut back to the 4095 bytes that name a file.
+TEST_F(Fixtures, LongWordsAreReadWholeOrRefusedWhole) {
+    if (crlf_line_ends())
+        GTEST_SKIP() << "Windows paths are far shorter than 4095 bytes";
+    std::string path;
+    while (path.size() + 201 < 4095 - 10) {
+        path += std::string(200, 'd') + "/";
+        ASSERT_EQ(mkdir((dir_ + "/" + path).c_str(), 0700), 0);
+    }
+    path += std::string(4095 - path.size(), 'f');
+    ASSERT_EQ(path.size(), 4095u);
+    // Relative to the folder: with the folder's name in front the path
+    // would be too long for the system.
+    int folder = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    int file = openat(folder, path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "ZM", 2), 2);
+    close(file);
+    close(folder);
+    EXPECT_EQ(run(path + "\n"), not_mz_pass("ZM", "ZM") + END);
+    EXPECT_EQ(run(path + "X next\n"), PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + END);
+}
+
+// Each prompt reaches the user before the program waits for the next path.
+TEST_F(Fixtures, PromptIsWrittenBeforeEachRead) {
+    int to_child[2], from_child[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_child), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(to_child[0], 0);
+        dup2(from_child[1], 1);
+        close(to_child[1]);
+        close(from_child[0]);
+        alarm(60);
+        std::vector<std::string> words = command();
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    std::string seen;
+    auto read_until = [&](const std::string &expected) {
+        std::string want = expected;
+        if (crlf_line_ends())
+            for (size_t i = 0; (i = want.find('\n', i)) != std::string::npos; i += 2)
+                want.insert(i, 1, '\r');
+        while (seen.size() < want.size()) {
+            pollfd p{from_child[0], POLLIN, 0};
+            if (poll(&p, 1, 30000) != 1)
+                break;
+            char buffer[256];
+            ssize_t n = ::read(from_child[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, size_t(n));
+        }
+        EXPECT_EQ(seen, want);
+        seen.clear();
+    };
+    read_until(PROMPT);
+    ASSERT_EQ(::write(to_child[1], "missing\n", 8), 8);
+    read_until(CANNOT_READ + PROMPT);
+    close(to_child[1]);
+    read_until("\n");
+    close(from_child[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The hex view's row layout, checked in-process against layouts written out
+// by hand: labels, empty leading cells, line ends only between rows.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "hexview.h"
+#include "inspector.h"
+
+namespace {
+
+// Runs fn with standard output sent to a temporary file; returns its bytes.
+template <class F>
+std::string captured(F fn) {
+    std::fflush(stdout);
+    std::FILE *sink = std::tmpfile();
+    int saved = dup(1);
+    dup2(fileno(sink), 1);
+    fn();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string bytes;
+    std::rewind(sink);
+    for (int c; (c = std::fgetc(sink)) != EOF;)
+        bytes += char(c);
+    std::fclose(sink);
+    return bytes;
+}
+
+// Each position p holds the low byte of p, so a cell names its own position.
+void fill_window_with_positions() {
+    for (int p = 0; p < WINDOW_SIZE; ++p)
+        window[p] = (unsigned char)p;
+}
+
+std::string spaces(int n) { return std::string(n, ' '); }
+
+struct DumpCase {
+    const char *name;
+    int cursor_before;
+    std::uint32_t address_before;
+    std::int64_t count;
+    std::string expected;
+    int cursor_after;
+    std::uint32_t address_after;
+};
+
+void PrintTo(const DumpCase &c, std::ostream *os) { *os << c.name; }
+
+class DumpBytes : public testing::TestWithParam<DumpCase> {};
+
+TEST_P(DumpBytes, PrintsRowsAndAdvancesTheView) {
+    const DumpCase &c = GetParam();
+    fill_window_with_positions();
+    cursor = c.cursor_before;
+    address = c.address_before;
+    EXPECT_EQ(captured([&] { dump_bytes(c.count); }), c.expected);
+    EXPECT_EQ(cursor, c.cursor_after);
+    EXPECT_EQ(address, c.address_after);
+    EXPECT_EQ(column % 16, int(c.address_after % 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DumpBytes,
+    testing::Values(
+        DumpCase{"FourBytesFillTheirRowWithNoLineEnd", 0x3B, 0x3C, 4,
+                 "00000030: " + spaces(36) + "3C 3D 3E 3F ", 0x3F, 0x40},
+        DumpCase{"ThirtyBytesSpanThreeRows", 0x1D, 0x1E, 30,
+                 "00000010: " + spaces(42) + "1E 1F \n"
+                 "00000020: 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F \n"
+                 "00000030: 30 31 32 33 34 35 36 37 38 39 3A 3B ",
+                 0x3B, 0x3C},
+        DumpCase{"ZeroCountPrintsTheLabelAndEmptyCells", 0x3B, 0x3C, 0,
+                 "00000030: " + spaces(36), 0x3B, 0x3C},
+        DumpCase{"NegativeCountPrintsWhatZeroPrints", 0x3B, 0x3C, -0x1C,
+                 "00000030: " + spaces(36), 0x3B, 0x3C},
+        DumpCase{"StopsAtTheWindowsLastPosition", 495, 0x1F0, 10,
+                 "000001F0: F0 F1 F2 F3 ", 499, 0x1F4},
+        DumpCase{"ShowsNothingOnceTheWindowIsShown", 499, 0x1F4, 4,
+                 "000001F0: " + spaces(12), 499, 0x1F4},
+        DumpCase{"HighBytesShowUnsigned", 0xFB, 0xFC, 4,
+                 "000000F0: " + spaces(36) + "FC FD FE FF ", 0xFF, 0x100}),
+    [](const testing::TestParamInfo<DumpCase> &info) { return std::string(info.param.name); });
+
+// The whole window from the start: 31 full rows and a row of four cells.
+TEST(DumpBytesWhole, ShowsAllFiveHundredPositions) {
+    fill_window_with_positions();
+    cursor = -1;
+    address = 0;
+    std::string expected;
+    for (int row = 0; row < 0x1F0; row += 16) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%08X: ", row);
+        expected += label;
+        for (int p = row; p < row + 16; ++p) {
+            char cell[4];
+            std::snprintf(cell, sizeof cell, "%02X ", p & 0xFF);
+            expected += cell;
+        }
+        expected += "\n";
+    }
+    expected += "000001F0: F0 F1 F2 F3 ";
+    EXPECT_EQ(captured([] { dump_bytes(500); }), expected);
+    EXPECT_EQ(cursor, 499);
+    EXPECT_EQ(address, 500u);
+}
+
+// A stub length taken from e_lfanew 0xFFFFFFFF must not wrap to a negative
+// count, nor run past the window.
+TEST(DumpBytesWhole, HugeCountEndsAtTheWindowsEnd) {
+    fill_window_with_positions();
+    cursor = 0x1EF;
+    address = 0x1F0;
+    EXPECT_EQ(captured([] { dump_bytes(std::int64_t(0xFFFFFFFFu) - 0x40); }),
+              "000001F0: F0 F1 F2 F3 ");
+    EXPECT_EQ(cursor, 499);
+}
+
+TEST(ShowFieldBytes, MovesOnlyTheAddress) {
+    fill_window_with_positions();
+    cursor = 0x1D;
+    address = 0x1C;
+    column = 14;
+    EXPECT_EQ(captured([] { show_field_bytes(0x1C); }), "0000001C: 1C 1D ");
+    EXPECT_EQ(address, 0x1Eu);
+    EXPECT_EQ(cursor, 0x1D);
+    EXPECT_EQ(column, 14);
+    // The next dump still begins after the cursor.
+    EXPECT_EQ(captured([] { dump_bytes(2); }), "00000010: " + spaces(42) + "1E 1F ");
+}
+
+}  // namespace
