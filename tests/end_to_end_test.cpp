@@ -3,8 +3,9 @@
 // with what the format's rules say it must be.
 //
 // MZINSPECT_COMMAND, when set, names the command to run instead of the
-// native build (for example "wine build-win/mzinspect.exe"); with
-// MZINSPECT_CRLF=1 every line end must then arrive as CR LF.
+// native build; MZINSPECT_WINDOWS=1 says that it is the Windows build (for
+// example "wine build-win/mzinspect.exe"), whose every line end must arrive
+// as CR LF and which also gets the path forms that only Windows has.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -203,9 +204,9 @@ std::vector<std::string> command() {
     return argv;
 }
 
-bool crlf_line_ends() {
-    const char *crlf = std::getenv("MZINSPECT_CRLF");
-    return crlf != nullptr && std::strcmp(crlf, "1") == 0;
+bool windows_build() {
+    const char *windows = std::getenv("MZINSPECT_WINDOWS");
+    return windows != nullptr && std::strcmp(windows, "1") == 0;
 }
 
 // Checks that every line end is CR LF and returns the output with LF ends.
@@ -266,7 +267,7 @@ protected:
             *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
         std::ifstream file(out_path, std::ios::binary);
         std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return crlf_line_ends() ? from_crlf(out) : out;
+        return windows_build() ? from_crlf(out) : out;
     }
 
     std::string dir_;
@@ -501,7 +502,7 @@ TEST_F(Fixtures, WordHoldingAZeroByteNamesNoFile) {
 // A path of 4095 bytes is read whole; one more byte makes the word unusable,
 // and it is never cut back to the 4095 bytes that name a file.
 TEST_F(Fixtures, LongWordsAreReadWholeOrRefusedWhole) {
-    if (crlf_line_ends())
+    if (windows_build())
         GTEST_SKIP() << "Windows paths are far shorter than 4095 bytes";
     std::string path;
     while (path.size() + 201 < 4095 - 10) {
@@ -520,6 +521,20 @@ TEST_F(Fixtures, LongWordsAreReadWholeOrRefusedWhole) {
     close(folder);
     EXPECT_EQ(run(path + "\n"), not_mz_pass("ZM", "ZM") + END);
     EXPECT_EQ(run(path + "X next\n"), PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + END);
+}
+
+// Drive-letter paths with backslashes; Wine maps the Unix root to Z:.
+TEST_F(Fixtures, WindowsPathForms) {
+    if (!windows_build())
+        GTEST_SKIP() << "for the Windows build";
+    std::string windows_dir = "Z:" + dir_;
+    for (char &c : windows_dir)
+        if (c == '/')
+            c = '\\';
+    write("short.exe", "ZM");
+    ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0700), 0);
+    EXPECT_EQ(run(windows_dir + "\\short.exe " + windows_dir + "\\folder " + windows_dir + "\\none.exe\n"),
+              not_mz_pass("ZM", "ZM") + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + END);
 }
 
 // Each prompt reaches the user before the program waits for the next path.
@@ -547,7 +562,7 @@ TEST_F(Fixtures, PromptIsWrittenBeforeEachRead) {
     std::string seen;
     auto read_until = [&](const std::string &expected) {
         std::string want = expected;
-        if (crlf_line_ends())
+        if (windows_build())
             for (size_t i = 0; (i = want.find('\n', i)) != std::string::npos; i += 2)
                 want.insert(i, 1, '\r');
         while (seen.size() < want.size()) {
