@@ -61,7 +61,10 @@ void run_inspector() {
     char path[PATH_BUFFER_SIZE];
     for (;;) {
         std::printf("Please input the file's path:");
-        std::fflush(stdout);
+        // Once nobody reads the output (a closed pipe), going on through the
+        // input would only waste it, or never end on an endless stream.
+        if (std::fflush(stdout) != 0)
+            return;
         std::size_t length = read_word(path, sizeof path);
         if (length == 0) {
             std::printf("\n");
@@ -80,6 +83,6 @@ void run_inspector() {
 #ifndef MZINSPECT_NO_ENTRY
 int main() {
     run_inspector();
-    return 0;
+    return std::ferror(stdout) ? 1 : 0;
 }
 #endif

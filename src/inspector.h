@@ -31,7 +31,8 @@ std::size_t read_word(char *buffer, std::size_t size);
 // One pass over the file named by path: the dump of its window and the report.
 void inspect_path(const char *path);
 
-// Prompts for paths and inspects each one until standard input ends.
+// Prompts for paths and inspects each one until standard input ends or
+// standard output can no longer be written.
 void run_inspector();
 
 #endif

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,6 +223,37 @@ std::string from_crlf(const std::string &out) {
     return lf;
 }
 
+// What the program writes for text with LF line ends.
+std::string as_written(std::string text) {
+    if (windows_build())
+        for (size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2)
+            text.insert(i, 1, '\r');
+    return text;
+}
+
+// Starts the program in folder with the given standard input and output.
+// Other descriptors of the test must be close-on-exec, or the program could
+// hold its own input pipe open.
+pid_t start_program(const std::string &folder, int in, int out, bool ignore_sigpipe = false) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, 0);
+        dup2(out, 1);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        alarm(60);  // a hang fails the test rather than the whole run
+        std::vector<std::string> words = command();
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 class Fixtures : public testing::Test {
 protected:
     void SetUp() override {
@@ -243,31 +275,19 @@ protected:
     std::string run(const std::string &input, int *status = nullptr) {
         write(".input", input);
         std::string out_path = dir_ + "/.output";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open((dir_ + "/.input").c_str(), O_RDONLY);
-            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(in, 0);
-            dup2(out, 1);
-            if (chdir(dir_.c_str()) != 0)
-                _exit(126);
-            alarm(60);  // a hang fails the test rather than the whole run
-            std::vector<std::string> words = command();
-            std::vector<char *> argv;
-            for (std::string &w : words)
-                argv.push_back(&w[0]);
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
+        int in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t pid = start_program(dir_, in, out);
+        close(in);
+        close(out);
         int wait_status = 0;
         waitpid(pid, &wait_status, 0);
         EXPECT_TRUE(WIFEXITED(wait_status)) << "the program did not exit by itself";
         if (status != nullptr)
             *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
         std::ifstream file(out_path, std::ios::binary);
-        std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return windows_build() ? from_crlf(out) : out;
+        std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return windows_build() ? from_crlf(output) : output;
     }
 
     std::string dir_;
@@ -540,31 +560,13 @@ TEST_F(Fixtures, WindowsPathForms) {
 // Each prompt reaches the user before the program waits for the next path.
 TEST_F(Fixtures, PromptIsWrittenBeforeEachRead) {
     int to_child[2], from_child[2];
-    ASSERT_EQ(pipe(to_child), 0);
-    ASSERT_EQ(pipe(from_child), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(to_child[0], 0);
-        dup2(from_child[1], 1);
-        close(to_child[1]);
-        close(from_child[0]);
-        alarm(60);
-        std::vector<std::string> words = command();
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(from_child, O_CLOEXEC), 0);
+    pid_t pid = start_program(dir_, to_child[0], from_child[1]);
     close(to_child[0]);
     close(from_child[1]);
-    std::string seen;
     auto read_until = [&](const std::string &expected) {
-        std::string want = expected;
-        if (windows_build())
-            for (size_t i = 0; (i = want.find('\n', i)) != std::string::npos; i += 2)
-                want.insert(i, 1, '\r');
+        std::string want = as_written(expected), seen;
         while (seen.size() < want.size()) {
             pollfd p{from_child[0], POLLIN, 0};
             if (poll(&p, 1, 30000) != 1)
@@ -576,7 +578,6 @@ TEST_F(Fixtures, PromptIsWrittenBeforeEachRead) {
             seen.append(buffer, size_t(n));
         }
         EXPECT_EQ(seen, want);
-        seen.clear();
     };
     read_until(PROMPT);
     ASSERT_EQ(::write(to_child[1], "missing\n", 8), 8);
@@ -587,6 +588,77 @@ TEST_F(Fixtures, PromptIsWrittenBeforeEachRead) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+struct InputCase {
+    const char *name;
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const InputCase &c, std::ostream *os) { *os << c.name; }
+
+class StandardInput : public Fixtures, public testing::WithParamInterface<InputCase> {};
+
+// The fixture folder holds "short", a two-byte file beginning Z M.
+TEST_P(StandardInput, GivesOnePassPerWord) {
+    write("short", "ZM");
+    EXPECT_EQ(run(GetParam().input), GetParam().expected + END);
+}
+
+const std::string SHORT_PASS = not_mz_pass("ZM", "ZM");
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StandardInput,
+    testing::Values(
+        InputCase{"TabsAndCrLfLineEnds", "\tshort\t\tshort\r\n\r\nshort\r\n", SHORT_PASS + SHORT_PASS + SHORT_PASS},
+        InputCase{"TenMiBWithNoWhiteSpace", std::string(10 << 20, 'a') + "\nshort\n", PROMPT + CANNOT_READ + SHORT_PASS},
+        InputCase{"ZeroBytesBetweenWords", std::string("short \0\0 short\n", 15), SHORT_PASS + PROMPT + CANNOT_READ + SHORT_PASS},
+        InputCase{"EndsMidWord", "short\nsho", SHORT_PASS + PROMPT + CANNOT_READ},
+        InputCase{"OnlyWhiteSpace", " \t\r\n\n  ", ""}),
+    [](const testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });
+
+// Nobody reads the output any more: the program must stop, even on a stream
+// of paths that never ends, and even when a write does not kill it.
+TEST_F(Fixtures, StopsWhenStandardOutputIsClosed) {
+    write("a.exe", usual_pe());
+    signal(SIGPIPE, SIG_IGN);
+    for (bool ignore_sigpipe : {false, true}) {
+        int to_child[2], from_child[2];
+        ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(from_child, O_CLOEXEC), 0);
+        pid_t pid = start_program(dir_, to_child[0], from_child[1], ignore_sigpipe);
+        close(to_child[0]);
+        close(from_child[1]);
+        std::string paths;
+        for (int i = 0; i < 100; ++i)
+            paths += "a.exe\n";
+        ASSERT_EQ(::write(to_child[1], paths.data(), paths.size()), ssize_t(paths.size()));
+        // Read the first 100 bytes, as head -c 100 does, and close.
+        char first[100];
+        size_t got = 0;
+        while (got < sizeof first) {
+            ssize_t n = ::read(from_child[0], first + got, sizeof first - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        EXPECT_EQ(got, sizeof first);
+        close(from_child[0]);
+        // Paths go on until the program has gone.
+        while (::write(to_child[1], paths.data(), paths.size()) > 0) {
+        }
+        close(to_child[1]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (ignore_sigpipe)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        else
+            EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) ||
+                        (WIFEXITED(status) && WEXITSTATUS(status) == 1))
+                << "status " << status;
+    }
+    signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace
