@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds mzinspect and runs every test: the native builds (GCC and Clang),
-# the 32-bit Windows build under Wine, and the packages. Installs what a
-# fresh Debian 12 machine lacks.
+# a build with AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit
+# Windows build under Wine, real executables against python3-pefile, a fixed
+# time of fuzzing, and the packages. Installs what a fresh Debian 12 machine
+# lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/packages.sh
@@ -20,6 +22,15 @@ native_tests() {
         cmake --build "$out/$compiler"
         ctest --test-dir "$out/$compiler" --output-on-failure -j "$jobs"
     done
+}
+
+sanitizer_tests() {
+    need_packages clang libclang-rt-14-dev libgtest-dev
+    echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
+    cmake -S . -B "$out/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_SANITIZE=ON >/dev/null
+    cmake --build "$out/sanitize"
+    ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs"
 }
 
 windows_tests() {
@@ -49,7 +60,32 @@ windows_tests() {
 
     echo "== end-to-end tests of mzinspect.exe under Wine"
     MZINSPECT_COMMAND="wine $exe" MZINSPECT_WINDOWS=1 \
-        ctest --test-dir "$out/g++" --output-on-failure -j "$jobs" -R '^(Fixtures|Files)'
+        ctest --test-dir "$out/g++" --output-on-failure -j "$jobs" -L end_to_end
+}
+
+# Real PE and MZ files that this project did not make, among them the DLLs
+# of the Wine and MinGW-w64 packages that the Windows tests brought.
+real_file_tests() {
+    need_packages python3 python3-pefile
+    echo "== real executables"
+    /usr/bin/python3 tests/real_files_test.py "$out/g++/mzinspect" "$out/wineprefix"
+}
+
+fuzz_tests() {
+    need_packages clang libclang-rt-14-dev
+    echo "== fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
+    cmake -S . -B "$out/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DMZINSPECT_FUZZ=ON -DMZINSPECT_TESTS=OFF >/dev/null
+    cmake --build "$out/fuzz"
+    # New inputs go to a copy; a finding is left in fuzz-findings/.
+    rm -rf "$out/fuzz-corpus" && mkdir -p "$out/fuzz-corpus" "$out/fuzz-findings"
+    cp tests/fuzz/corpus/* "$out/fuzz-corpus/"
+    "$out/fuzz/mzinspect_fuzz" -max_total_time="$MZINSPECT_FUZZ_SECONDS" -max_len=12000 -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$out/fuzz-findings/" \
+        "$out/fuzz-corpus" >"$out/fuzz.log" 2>&1 ||
+        { tail -40 "$out/fuzz.log"; echo "fuzzing found a fault: reproducer in $out/fuzz-findings/"; return 1; }
+    echo "fuzzing: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$out/fuzz.log")," \
+        "corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
 }
 
 package_tests() {
@@ -77,6 +113,9 @@ package_tests() {
 }
 
 native_tests
+sanitizer_tests
 windows_tests
+real_file_tests
+fuzz_tests
 package_tests
 echo "all tests passed"

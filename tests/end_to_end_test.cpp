@@ -356,6 +356,32 @@ INSTANTIATE_TEST_SUITE_P(
                                            std::string("PE\0\0\n", 5) + HEADER +
                                            "000000D0: 50 45 00 00 \n\n");
                  }},
+        // Every field a value of its own, and the table written out by hand.
+        FileCase{"TableByHand",
+                 [] {
+                     return with_fields(usual_pe(), {{0x0A, 17}, {0x0E, 0x1234}, {0x12, 0xBEEF}, {0x14, 0x0100},
+                                                     {0x16, 0xFFF0}, {0x1A, 0x0002}, {0x1C, 0xABCD}});
+                 },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return PROMPT + full_dump(f) + gbk("\n\n  地址     HEX     描述\n"
+                                                        "00000000: 4D 5A EXE文件标识：\tMZ\n"
+                                                        "00000002: 90 00 末页字节数：\t144\n"
+                                                        "00000004: 03 00 文件页数：\t3\n"
+                                                        "00000006: 00 00 重定位表项数：\t0\n"
+                                                        "00000008: 04 00 文件头节数：\t4\n"
+                                                        "0000000A: 11 00 所需最小节数：\t17\n"
+                                                        "0000000C: FF FF 期望节数：\t65535\n"
+                                                        "0000000E: 34 12 SS初始值：\t1234H\n"
+                                                        "00000010: B8 00 SP初始值：\t00B8H\n"
+                                                        "00000012: EF BE 文件校验和：\tBEEFH\n"
+                                                        "00000014: 00 01 IP初始值：\t0100H\n"
+                                                        "00000016: F0 FF CS初始值：\tFFF0H\n"
+                                                        "00000018: 40 00 重定位项偏移：\t0040H\n"
+                                                        "0000001A: 02 00 覆盖号：\t0002H\n"
+                                                        "0000001C: CD AB 保留：\t\tABCDH\n") +
+                            usual_walk(w);
+                 }},
         FileCase{"NoPeOffset",
                  [] { return with_pe_offset(0); },
                  [](const std::string &f) {
