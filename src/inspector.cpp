@@ -20,6 +20,8 @@ std::uint32_t window_u32(int p) {
 // first 0x1A, so every later byte would land at the wrong position.
 void load_window(std::FILE *stream) {
     std::memset(window, 0, sizeof window);
+    // Unbuffered, the bytes are read straight into the window.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     std::fread(window, 1, sizeof window, stream);
 }
 
@@ -58,6 +60,9 @@ void inspect_path(const char *path) {
 }
 
 void run_inspector() {
+    // A pass's output is written in one go when the next prompt is flushed.
+    static char output_buffer[1 << 16];
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     char path[PATH_BUFFER_SIZE];
     for (;;) {
         std::printf("Please input the file's path:");

@@ -1,0 +1,207 @@
+// Times mzinspect over a batch of made-up executables against the floor
+// program (floor.cpp), and counts mzinspect's system calls.
+//
+// Usage: bench MZINSPECT FLOOR WORKDIR [FILES [PAIRS]]
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string PROMPT = "Please input the file's path:";
+
+std::uint32_t random_state = 12345;
+std::uint32_t next_random() {
+    random_state ^= random_state << 13;
+    random_state ^= random_state >> 17;
+    random_state ^= random_state << 5;
+    return random_state;
+}
+
+void put16(std::string &f, size_t at, unsigned v) {
+    f[at] = char(v & 0xFF);
+    f[at + 1] = char(v >> 8 & 0xFF);
+}
+
+// Mostly the usual PE layout with varied fields; every 20th file has a
+// relocation table, every 25th is no MZ file, every 50th is short.
+std::string make_file(int i) {
+    std::string f(1024, '\0');
+    for (char &c : f)
+        c = char(next_random());
+    if (i % 25 == 0)
+        return "\x7F" "ELF" + f.substr(4);
+    f[0] = 'M';
+    f[1] = 'Z';
+    for (size_t at = 2; at < 0x3C; at += 2)
+        put16(f, at, next_random() & 0xFFFF);
+    put16(f, 0x06, 0);
+    put16(f, 0x18, 0x40);
+    static const unsigned pe_offsets[] = {0x80, 0xB0, 0xC8, 0xD0, 0xE8, 0xF0, 0x100, 0x110};
+    unsigned pe = pe_offsets[next_random() % 8];
+    put16(f, 0x3C, pe);
+    put16(f, 0x3E, 0);
+    static const char stub[] = "\x0E\x1F\xBA\x0E\x00\xB4\x09\xCD\x21\xB8\x01\x4C\xCD\x21"
+                               "This program cannot be run in DOS mode.\r\r\n$";
+    f.replace(0x40, sizeof stub - 1, stub, sizeof stub - 1);
+    f.replace(pe, 4, std::string("PE\0\0", 4));
+    if (i % 20 == 0) {
+        put16(f, 0x06, 1 + next_random() % 4);
+        put16(f, 0x18, 0x1E + next_random() % 8 * 2);
+    }
+    if (i % 50 == 0)
+        f.resize(100);
+    return f;
+}
+
+struct Run {
+    double cpu_seconds;
+    long peak_kib;
+};
+
+// The peak resident memory of the program itself: the kernel's maximum for a
+// child also counts the forked copy of this process before its exec, so the
+// child is traced and its high-water mark read when it is about to exit.
+long peak_kib_at_exit(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+Run run(const std::vector<std::string> &argv, const std::string &in, const std::string &out) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in_fd = open(in.c_str(), O_RDONLY);
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in_fd, 0);
+        dup2(out_fd, 1);
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);  // stopped at its exec
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, (void *)PTRACE_O_TRACEEXIT);
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    long peak_kib = -1;
+    waitpid(pid, &status, 0);  // stopped as it exits
+    if (WIFSTOPPED(status) && status >> 8 == (SIGTRAP | PTRACE_EVENT_EXIT << 8)) {
+        peak_kib = peak_kib_at_exit(pid);
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    }
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench: %s failed\n", argv[0].c_str());
+        std::exit(1);
+    }
+    return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+            peak_kib};
+}
+
+std::string slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// mzinspect's writes to standard output and reads of standard input, counted
+// by strace.
+void count_system_calls(const std::string &program, const std::string &dir, size_t files, size_t input_bytes) {
+    std::string log = dir + "/strace.log";
+    std::string command = "strace -qq -e trace=read,write -o '" + log + "' '" + program + "' < '" + dir +
+                          "/paths' > /dev/null";
+    if (std::system(command.c_str()) != 0) {
+        std::printf("system calls: strace not available\n");
+        return;
+    }
+    std::istringstream lines(slurp(log));
+    size_t writes = 0, stdin_reads = 0, other_reads = 0;
+    for (std::string line; std::getline(lines, line);) {
+        writes += line.rfind("write(1,", 0) == 0;
+        stdin_reads += line.rfind("read(0,", 0) == 0;
+        other_reads += line.rfind("read(", 0) == 0 && line.rfind("read(0,", 0) != 0;
+    }
+    std::printf("system calls of (a): %.3f writes per pass (%zu for %zu passes),"
+                " %zu reads of standard input (%zu bytes, %.0f bytes a read), %.2f file reads per pass\n",
+                double(writes) / double(files + 1), writes, files + 1, stdin_reads, input_bytes,
+                double(input_bytes) / double(stdin_reads), double(other_reads) / double(files));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench MZINSPECT FLOOR WORKDIR [FILES [PAIRS]]\n");
+        return 2;
+    }
+    std::string program = argv[1], floor = argv[2], dir = argv[3];
+    size_t files = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 5000;
+    int pairs = argc > 5 ? std::atoi(argv[5]) : 9;
+
+    std::string paths;
+    std::system(("mkdir -p '" + dir + "/files'").c_str());
+    for (size_t i = 0; i < files; ++i) {
+        std::string path = dir + "/files/f" + std::to_string(i) + ".exe";
+        std::ofstream(path, std::ios::binary) << make_file(int(i));
+        paths += path + "\n";
+    }
+    std::ofstream(dir + "/paths", std::ios::binary) << paths;
+
+    // The floor writes, per file, as many bytes as mzinspect writes for it.
+    run({program}, dir + "/paths", dir + "/out-a");
+    std::string output = slurp(dir + "/out-a");
+    std::istringstream path_lines(paths);
+    std::string floor_input, path;
+    size_t at = PROMPT.size();
+    for (size_t i = 0; i < files && std::getline(path_lines, path); ++i) {
+        size_t next = output.find(PROMPT, at);
+        floor_input += std::to_string(next - at + PROMPT.size()) + " " + path + "\n";
+        at = next + PROMPT.size();
+    }
+    std::ofstream(dir + "/floor-input", std::ios::binary) << floor_input;
+
+    std::vector<double> ratios, cpu_a, cpu_b;
+    long peak_a = 0, peak_b = 0;
+    for (int i = 0; i < pairs; ++i) {
+        Run a = run({program}, dir + "/paths", dir + "/out-a");
+        Run b = run({floor}, dir + "/floor-input", dir + "/out-b");
+        ratios.push_back(a.cpu_seconds / b.cpu_seconds);
+        cpu_a.push_back(a.cpu_seconds);
+        cpu_b.push_back(b.cpu_seconds);
+        peak_a = std::max(peak_a, a.peak_kib);
+        peak_b = std::max(peak_b, b.peak_kib);
+    }
+    std::printf("files: %zu, output %zu bytes, %d pairs\n", files, output.size(), pairs);
+    std::printf("CPU time per file: (a) mzinspect %.2f us, (b) floor %.2f us (medians)\n",
+                median(cpu_a) / double(files) * 1e6, median(cpu_b) / double(files) * 1e6);
+    std::printf("ratio (a)/(b): %.3f (median of %d pairs; target at most 1.3)\n", median(ratios), pairs);
+    std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most 1.25)\n", peak_a,
+                peak_b, double(peak_a) / double(peak_b));
+    count_system_calls(program, dir, files, paths.size());
+    return 0;
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds mzinspect (Release) and the benchmark, and prints the figures:
+# CPU time per file of mzinspect (a) and of the floor program (b), their
+# ratio, peak resident memory of each, and mzinspect's system calls per pass.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/packages.sh"
+need_packages cmake ninja-build g++ strace
+
+build=$here/build-bench
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMZINSPECT_TESTS=OFF \
+    -DMZINSPECT_BENCH=ON >/dev/null
+cmake --build "$build" >/dev/null
+rm -rf "$build/batch"
+"$build/bench/mzinspect_bench" "$build/mzinspect" "$build/bench/mzinspect_floor" "$build/batch" "$@"
