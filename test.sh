@@ -9,6 +9,9 @@ cd "$(dirname "$0")"
 . scripts/packages.sh
 
 jobs=$(nproc)
+
+# Each step says when it starts, so that a slow install or start-up shows.
+step() { echo "== $* (at ${SECONDS} s)"; }
 top=$PWD
 out=$top/build-test
 
@@ -16,7 +19,7 @@ native_tests() {
     need_packages cmake ninja-build g++ clang libgtest-dev
     local compiler
     for compiler in g++ clang++; do
-        echo "== native build with $compiler"
+        step "native build with $compiler"
         cmake -S . -B "$out/$compiler" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
         cmake --build "$out/$compiler"
@@ -26,7 +29,7 @@ native_tests() {
 
 sanitizer_tests() {
     need_packages clang libclang-rt-14-dev libgtest-dev
-    echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
+    step "AddressSanitizer and UndefinedBehaviorSanitizer build"
     cmake -S . -B "$out/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_SANITIZE=ON >/dev/null
     cmake --build "$out/sanitize"
@@ -35,7 +38,7 @@ sanitizer_tests() {
 
 windows_tests() {
     need_packages g++-mingw-w64-i686 wine wine32:i386 file binutils-mingw-w64-i686
-    echo "== Windows build"
+    step "Windows build"
     cmake -S . -B "$out/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
     cmake --build "$out/win"
@@ -58,7 +61,7 @@ windows_tests() {
     wine "$exe" </dev/null >/dev/null 2>&1
     echo "Wine prefix ready in $((SECONDS - start)) s"
 
-    echo "== end-to-end tests of mzinspect.exe under Wine"
+    step "end-to-end tests of mzinspect.exe under Wine"
     MZINSPECT_COMMAND="wine $exe" MZINSPECT_WINDOWS=1 \
         ctest --test-dir "$out/g++" --output-on-failure -j "$jobs" -L end_to_end
 }
@@ -67,13 +70,13 @@ windows_tests() {
 # of the Wine and MinGW-w64 packages that the Windows tests brought.
 real_file_tests() {
     need_packages python3 python3-pefile
-    echo "== real executables"
+    step "real executables"
     /usr/bin/python3 tests/real_files_test.py "$out/g++/mzinspect" "$out/wineprefix"
 }
 
 fuzz_tests() {
     need_packages clang libclang-rt-14-dev
-    echo "== fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
+    step "fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
     cmake -S . -B "$out/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DMZINSPECT_FUZZ=ON -DMZINSPECT_TESTS=OFF >/dev/null
     cmake --build "$out/fuzz"
@@ -90,7 +93,7 @@ fuzz_tests() {
 
 package_tests() {
     need_packages dpkg-dev man-db
-    echo "== packages"
+    step "packages"
     rm -rf "$out/packages"
     cpack --config "$out/g++/CPackConfig.cmake" -B "$out/packages" >/dev/null
     cpack --config "$out/win/CPackConfig.cmake" -B "$out/packages" >/dev/null
@@ -118,4 +121,4 @@ windows_tests
 real_file_tests
 fuzz_tests
 package_tests
-echo "all tests passed"
+echo "all tests passed in ${SECONDS} s"
