@@ -14,8 +14,11 @@ char shown_char(unsigned char byte) {
 }
 
 void report_not_mz() {
-    // The first two bytes as text, up to a zero byte.
-    char text[3] = {shown_char(window[0]), shown_char(window[1]), '\0'};
+    // The first two bytes as zero-terminated text, shown safely.
+    window[2] = 0;
+    char text[3];
+    for (int p = 0; p < 3; ++p)
+        text[p] = shown_char(window[p]);
     std::printf("\n\t%2s\n", text);
     // "\n\tMZ标识不正确，非可执行文件！\n"
     std::printf("\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n");
