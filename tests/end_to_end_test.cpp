@@ -532,19 +532,6 @@ TEST_F(Fixtures, EachPassDependsOnItsFileAlone) {
     EXPECT_EQ(run("long.exe short\n"), mz_pass(usual_pe(), usual_walk(window_of(usual_pe()))) + not_mz_pass("ZM", "ZM") + END);
 }
 
-TEST_F(Fixtures, InputThatEndsMidWordStillGetsItsPass) {
-    write("short", "ZM");
-    EXPECT_EQ(run("short"), not_mz_pass("ZM", "ZM") + END);
-    int status = -1;
-    EXPECT_EQ(run("", &status), END);
-    EXPECT_EQ(status, 0);
-}
-
-TEST_F(Fixtures, WordHoldingAZeroByteNamesNoFile) {
-    write("x", "ZM");
-    EXPECT_EQ(run(std::string("x\0y\n", 4)), PROMPT + CANNOT_READ + END);
-}
-
 // A path of 4095 bytes is read whole; one more byte makes the word unusable,
 // and it is never cut back to the 4095 bytes that name a file.
 TEST_F(Fixtures, LongWordsAreReadWholeOrRefusedWhole) {
@@ -629,7 +616,9 @@ class StandardInput : public Fixtures, public testing::WithParamInterface<InputC
 // The fixture folder holds "short", a two-byte file beginning Z M.
 TEST_P(StandardInput, GivesOnePassPerWord) {
     write("short", "ZM");
-    EXPECT_EQ(run(GetParam().input), GetParam().expected + END);
+    int status = -1;
+    EXPECT_EQ(run(GetParam().input, &status), GetParam().expected + END);
+    EXPECT_EQ(status, 0);
 }
 
 const std::string SHORT_PASS = not_mz_pass("ZM", "ZM");
@@ -640,7 +629,10 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"TabsAndCrLfLineEnds", "\tshort\t\tshort\r\n\r\nshort\r\n", SHORT_PASS + SHORT_PASS + SHORT_PASS},
         InputCase{"TenMiBWithNoWhiteSpace", std::string(10 << 20, 'a') + "\nshort\n", PROMPT + CANNOT_READ + SHORT_PASS},
         InputCase{"ZeroBytesBetweenWords", std::string("short \0\0 short\n", 15), SHORT_PASS + PROMPT + CANNOT_READ + SHORT_PASS},
-        InputCase{"EndsMidWord", "short\nsho", SHORT_PASS + PROMPT + CANNOT_READ},
+        // A zero byte cuts no word short: "short" names a file, this word does not.
+        InputCase{"WordHoldingAZeroByte", std::string("short\0y\n", 8), PROMPT + CANNOT_READ},
+        InputCase{"EndsMidWord", "short\nshort", SHORT_PASS + SHORT_PASS},
+        InputCase{"Empty", "", ""},
         InputCase{"OnlyWhiteSpace", " \t\r\n\n  ", ""}),
     [](const testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });
 
