@@ -91,6 +91,14 @@ fuzz_tests() {
         "corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
 }
 
+# The benchmark on a small batch: its system-call counts (one write per
+# pass) decide; its times are only shown.
+bench_tests() {
+    need_packages strace
+    step "benchmark, small batch"
+    bash bench/run.sh 1000 3
+}
+
 package_tests() {
     need_packages dpkg-dev man-db
     step "packages"
@@ -120,5 +128,6 @@ sanitizer_tests
 windows_tests
 real_file_tests
 fuzz_tests
+bench_tests
 package_tests
 echo "all tests passed in ${SECONDS} s"

@@ -37,7 +37,8 @@ void put16(std::string &f, size_t at, unsigned v) {
 }
 
 // Mostly the usual PE layout with varied fields; every 20th file has a
-// relocation table, every 25th is no MZ file, every 50th is short.
+// relocation table, every 25th is no MZ file, every 50th is short, and every
+// 100th has so many relocations that its report outgrows a 4 KiB buffer.
 std::string make_file(int i) {
     std::string f(1024, '\0');
     for (char &c : f)
@@ -61,6 +62,10 @@ std::string make_file(int i) {
     if (i % 20 == 0) {
         put16(f, 0x06, 1 + next_random() % 4);
         put16(f, 0x18, 0x1E + next_random() % 8 * 2);
+    }
+    if (i % 100 == 10) {
+        put16(f, 0x06, 0xFFFF);
+        put16(f, 0x18, 0x1E);
     }
     if (i % 50 == 0)
         f.resize(100);
@@ -130,14 +135,16 @@ double median(std::vector<double> v) {
 }
 
 // mzinspect's writes to standard output and reads of standard input, counted
-// by strace.
-void count_system_calls(const std::string &program, const std::string &dir, size_t files, size_t input_bytes) {
+// by strace. The targets: one write per pass (the last prompt's line end
+// costs one more) and standard input read only in whole buffers of 4 KiB.
+// Returns whether they are met.
+bool count_system_calls(const std::string &program, const std::string &dir, size_t files, size_t input_bytes) {
     std::string log = dir + "/strace.log";
     std::string command = "strace -qq -e trace=read,write -o '" + log + "' '" + program + "' < '" + dir +
                           "/paths' > /dev/null";
     if (std::system(command.c_str()) != 0) {
         std::printf("system calls: strace not available\n");
-        return;
+        return false;
     }
     std::istringstream lines(slurp(log));
     size_t writes = 0, stdin_reads = 0, other_reads = 0;
@@ -150,6 +157,10 @@ void count_system_calls(const std::string &program, const std::string &dir, size
                 " %zu reads of standard input (%zu bytes, %.0f bytes a read), %.2f file reads per pass\n",
                 double(writes) / double(files + 1), writes, files + 1, stdin_reads, input_bytes,
                 double(input_bytes) / double(stdin_reads), double(other_reads) / double(files));
+    size_t passes = files + 1;
+    bool met = writes <= passes + 1 && stdin_reads <= input_bytes / 4096 + 2;
+    std::printf("system-call targets: %s\n", met ? "met" : "MISSED");
+    return met;
 }
 
 }  // namespace
@@ -202,6 +213,7 @@ int main(int argc, char **argv) {
     std::printf("ratio (a)/(b): %.3f (median of %d pairs; target at most 1.3)\n", median(ratios), pairs);
     std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most 1.25)\n", peak_a,
                 peak_b, double(peak_a) / double(peak_b));
-    count_system_calls(program, dir, files, paths.size());
-    return 0;
+    // Times depend on the machine and its load; the counts do not, so only
+    // they decide the exit status.
+    return count_system_calls(program, dir, files, paths.size()) ? 0 : 1;
 }
