@@ -12,8 +12,12 @@ extern std::uint32_t address;
 // The row position of the bytes shown; a row is full at a multiple of 16.
 extern std::int32_t column;
 
+// One cell, "%02X ", for the window byte at position p.
 void show_byte(int p);
+// A field row's start: the label of address and the cells of p and p + 1;
+// moves the address past them, not the cursor.
 void show_field_bytes(int p);
+// The captions of the dump's columns, a line of its own.
 void show_column_header();
 
 // Shows the next count bytes after the cursor, never past the window's end;

@@ -67,7 +67,7 @@ void show_field_table() {
 
 // The bytes from 0x1E up to the relocation table, then each entry under its
 // caption. The row start is fixed: address is always 0x1E here.
-void show_relocations(unsigned entries, int table_offset) {
+void show_relocations(int entries, int table_offset) {
     show_column_header();
     std::printf("00000010: \t\t\t\t\t    ");
     while (cursor < table_offset - 1 && cursor < LAST_POSITION) {
@@ -79,7 +79,7 @@ void show_relocations(unsigned entries, int table_offset) {
             std::printf("\n%08X: ", address);
     }
     std::printf("\n");
-    for (int i = 1; i <= int(entries) && cursor < LAST_POSITION; ++i) {
+    for (int i = 1; i <= entries && cursor < LAST_POSITION; ++i) {
         // "重定位项%d：\n"
         std::printf("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE%d\xA3\xBA\n", i);
         dump_bytes(4);
@@ -138,7 +138,7 @@ void report_dos_header() {
 // so the regions line up with their fields only when they lie in file order.
 void walk_regions() {
     cursor = 0x1D;
-    unsigned entries = window_u16(0x06);
+    int entries = int(window_u16(0x06));
     std::uint32_t pe_offset = window_u32(0x3C);
     if (entries != 0)
         show_relocations(entries, int(window_u16(0x18)));
