@@ -15,14 +15,20 @@ step() { echo "== $* (at ${SECONDS} s)"; }
 top=$PWD
 out=$top/build-test
 
+# Configures and builds the tree into build-test/NAME with the CMake options given.
+build() {
+    local dir=$out/$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir"
+}
+
 native_tests() {
     need_packages cmake ninja-build g++ clang libgtest-dev
     local compiler
     for compiler in g++ clang++; do
         step "native build with $compiler"
-        cmake -S . -B "$out/$compiler" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
-        cmake --build "$out/$compiler"
+        build "$compiler" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler"
         ctest --test-dir "$out/$compiler" --output-on-failure -j "$jobs"
     done
 }
@@ -30,18 +36,14 @@ native_tests() {
 sanitizer_tests() {
     need_packages clang libclang-rt-14-dev libgtest-dev
     step "AddressSanitizer and UndefinedBehaviorSanitizer build"
-    cmake -S . -B "$out/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_SANITIZE=ON >/dev/null
-    cmake --build "$out/sanitize"
+    build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_SANITIZE=ON
     ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs"
 }
 
 windows_tests() {
     need_packages g++-mingw-w64-i686 wine wine32:i386 file binutils-mingw-w64-i686
     step "Windows build"
-    cmake -S . -B "$out/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-    cmake --build "$out/win"
+    build win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
     local exe=$out/win/mzinspect.exe
     file "$exe" | grep -q 'PE32 executable (console) Intel 80386' ||
         { echo "not a 32-bit console exe: $(file "$exe")"; return 1; }
@@ -77,9 +79,8 @@ real_file_tests() {
 fuzz_tests() {
     need_packages clang libclang-rt-14-dev
     step "fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
-    cmake -S . -B "$out/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DMZINSPECT_FUZZ=ON -DMZINSPECT_TESTS=OFF >/dev/null
-    cmake --build "$out/fuzz"
+    build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_FUZZ=ON \
+        -DMZINSPECT_TESTS=OFF
     # New inputs go to a copy; a finding is left in fuzz-findings/.
     rm -rf "$out/fuzz-corpus" && mkdir -p "$out/fuzz-corpus" "$out/fuzz-findings"
     cp tests/fuzz/corpus/* "$out/fuzz-corpus/"
