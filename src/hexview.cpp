@@ -1,8 +1,8 @@
 #include "hexview.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "inspector.h"
 
 int cursor = -1;
@@ -60,7 +60,7 @@ int format_cell(char *text, unsigned char byte) {
 
 void show_byte(int p) {
     char cell[CELL_SIZE + 1];
-    std::fwrite(cell, 1, format_cell(cell, window[p]), stdout);
+    print_bytes(cell, format_cell(cell, window[p]));
 }
 
 void show_field_bytes(int p) {
@@ -68,13 +68,13 @@ void show_field_bytes(int p) {
     int length = format_label(text, address);
     length += format_cell(text + length, window[p]);
     length += format_cell(text + length, window[p + 1]);
-    std::fwrite(text, 1, length, stdout);
+    print_bytes(text, length);
     address += 2;
 }
 
 // "  地址    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n"
 void show_column_header() {
-    std::fputs("  \xB5\xD8\xD6\xB7    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n", stdout);
+    print_text("  \xB5\xD8\xD6\xB7    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n");
 }
 
 void dump_bytes(std::int64_t count) {
@@ -101,5 +101,5 @@ void dump_bytes(std::int64_t count) {
     cursor += int(count);
     address += std::uint32_t(count);
     column += std::int32_t(count);
-    std::fwrite(dump_text, 1, length, stdout);
+    print_bytes(dump_text, length);
 }

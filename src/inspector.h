@@ -23,16 +23,17 @@ std::uint32_t window_u32(int p);
 // Clears the window and fills it from the start of the stream.
 void load_window(std::FILE *stream);
 
-// Reads the next white-space-delimited word into buffer (size bytes) and
-// returns its full length; 0 means standard input has ended. A word of size
-// bytes or more is consumed whole but only its start is stored.
-std::size_t read_word(char *buffer, std::size_t size);
+// Reads the next path into buffer (size bytes) and returns its full length,
+// or -1 once standard input has ended. A path is a white-space-delimited
+// word, or what stands between a quote (" or ') and the same quote later on
+// its line. A path of size bytes or more is taken whole, its start stored.
+long read_word(char *buffer, std::size_t size);
 
 // One pass over the file named by path: the dump of its window and the report.
 void inspect_path(const char *path);
 
-// Prompts for paths and inspects each one until standard input ends or
-// standard output can no longer be written.
-void run_inspector();
+// Prompts for paths and inspects each one until standard input ends (exit
+// status 0) or standard output can no longer be written (status 1).
+int run_inspector();
 
 #endif

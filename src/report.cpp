@@ -1,7 +1,6 @@
 #include "report.h"
 
-#include <cstdio>
-
+#include "console.h"
 #include "hexview.h"
 #include "inspector.h"
 
@@ -19,22 +18,22 @@ void report_not_mz() {
     char text[3];
     for (int p = 0; p < 3; ++p)
         text[p] = shown_char(window[p]);
-    std::printf("\n\t%2s\n", text);
+    print_format("\n\t%2s\n", text);
     // "\n\tMZ标识不正确，非可执行文件！\n"
-    std::printf("\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n");
+    print_format("\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n");
 }
 
 void show_field(int offset, const char *text) {
     show_field_bytes(offset);
-    std::printf(text, int(window_u16(offset)));
+    print_format(text, int(window_u16(offset)));
 }
 
 void show_field_table() {
     // "\n\n  地址     HEX     描述\n"
-    std::printf("\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n");
+    print_format("\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n");
     show_field_bytes(0x00);
     // "EXE文件标识：\t%c%c\n"
-    std::printf("EXE\xCE\xC4\xBC\xFE\xB1\xEA\xCA\xB6\xA3\xBA\t%c%c\n", window[0], window[1]);
+    print_format("EXE\xCE\xC4\xBC\xFE\xB1\xEA\xCA\xB6\xA3\xBA\t%c%c\n", window[0], window[1]);
     // "末页字节数：\t%d\n"
     show_field(0x02, "\xC4\xA9\xD2\xB3\xD7\xD6\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
     // "文件页数：\t%d\n"
@@ -69,21 +68,21 @@ void show_field_table() {
 // caption. The row start is fixed: address is always 0x1E here.
 void show_relocations(int entries, int table_offset) {
     show_column_header();
-    std::printf("00000010: \t\t\t\t\t    ");
+    print_format("00000010: \t\t\t\t\t    ");
     while (cursor < table_offset - 1 && cursor < LAST_POSITION) {
         ++cursor;
         show_byte(cursor);
         ++column;
         ++address;
         if (column % 16 == 0)
-            std::printf("\n%08X: ", address);
+            print_format("\n%08X: ", address);
     }
-    std::printf("\n");
+    print_format("\n");
     for (int i = 1; i <= entries && cursor < LAST_POSITION; ++i) {
         // "重定位项%d：\n"
-        std::printf("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE%d\xA3\xBA\n", i);
+        print_format("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE%d\xA3\xBA\n", i);
         dump_bytes(4);
-        std::printf("\n");
+        print_format("\n");
     }
 }
 
@@ -91,31 +90,31 @@ void show_pe_signature() {
     // The signature may lie past the window's end in a perfectly valid file.
     if (cursor + 4 > LAST_POSITION) {
         // "\n\n\tPE标识不在前500字节内，无法检查！\n"
-        std::printf("\n\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD4\xDA\xC7\xB0" "500\xD7\xD6\xBD\xDA\xC4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xEC\xB2\xE9\xA3\xA1\n");
+        print_format("\n\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD4\xDA\xC7\xB0" "500\xD7\xD6\xBD\xDA\xC4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xEC\xB2\xE9\xA3\xA1\n");
         return;
     }
     // "\n\nPE标识：%c%c%c%c\n"
-    std::printf("\n\nPE\xB1\xEA\xCA\xB6\xA3\xBA%c%c%c%c\n", shown_char(window[cursor + 1]),
+    print_format("\n\nPE\xB1\xEA\xCA\xB6\xA3\xBA%c%c%c%c\n", shown_char(window[cursor + 1]),
                 shown_char(window[cursor + 2]), shown_char(window[cursor + 3]),
                 shown_char(window[cursor + 4]));
     show_column_header();
     dump_bytes(4);
     std::uint32_t signature = window_u32(cursor - 3);
     if (signature != 0x00004550) {
-        std::printf("\n\t%08X\n", signature);
+        print_format("\n\t%08X\n", signature);
         // "\n\tPE标识不正确，非PE文件！\n"
-        std::printf("\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1\n");
+        print_format("\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1\n");
     }
 }
 
 // The pointer field, the DOS stub and the signature that the pointer names.
 void show_pe_regions(std::uint32_t pe_offset) {
     // "\n\nPE头指针：%08X\n"
-    std::printf("\n\nPE\xCD\xB7\xD6\xB8\xD5\xEB\xA3\xBA%08X\n", pe_offset);
+    print_format("\n\nPE\xCD\xB7\xD6\xB8\xD5\xEB\xA3\xBA%08X\n", pe_offset);
     show_column_header();
     dump_bytes(4);
     // "\n\n插桩程序：\n"
-    std::printf("\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n");
+    print_format("\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n");
     show_column_header();
     dump_bytes(std::int64_t(pe_offset) - 0x40);
     show_pe_signature();
@@ -150,6 +149,6 @@ void walk_regions() {
         show_pe_regions(pe_offset);
     else
         // "\n\t非PE文件！"
-        std::printf("\n\t\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1");
-    std::printf("\n\n");
+        print_format("\n\t\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1");
+    print_format("\n\n");
 }

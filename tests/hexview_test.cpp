@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console.h"
 #include "hexview.h"
 #include "inspector.h"
 
@@ -20,7 +21,7 @@ std::string captured(F fn) {
     int saved = dup(1);
     dup2(fileno(sink), 1);
     fn();
-    std::fflush(stdout);
+    flush_output();
     dup2(saved, 1);
     close(saved);
     std::string bytes;

@@ -1,0 +1,293 @@
+#include "console.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <iconv.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#endif
+
+namespace {
+
+// The output of a pass: a pass fits whole, so that it is written in one go
+// when the next prompt is flushed.
+char output[1 << 16];
+std::size_t output_length = 0;
+
+// Writes the bytes as they are: on Windows the runtime's text mode makes
+// each line end CR LF.
+bool write_raw(const char *bytes, std::size_t length) {
+    while (length > 0) {
+#ifdef _WIN32
+        int written = _write(1, bytes, unsigned(length));
+#else
+        ssize_t written = write(1, bytes, length);
+#endif
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        length -= std::size_t(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+#ifndef _WIN32
+
+namespace {
+
+// From GBK to what the terminal shows; (iconv_t)-1 where the bytes go out as
+// they are: a pipe, a file, a GBK terminal, or a set iconv cannot reach.
+iconv_t terminal_charset = iconv_t(-1);
+
+// A byte that is not GBK (a file byte written as a character) becomes '.',
+// so nothing reaches the terminal half-converted; a character cut off at the
+// end stays in the output for the next flush to convert whole.
+bool write_to_terminal() {
+    // GBK's two bytes a character are at most three in UTF-8.
+    static char shown[sizeof output * 2];
+    char *in = output;
+    std::size_t in_left = output_length;
+    char *out = shown;
+    std::size_t out_left = sizeof shown;
+    bool written = true;
+    while (iconv(terminal_charset, &in, &in_left, &out, &out_left) == std::size_t(-1)) {
+        if (errno == E2BIG) {
+            written = written && write_raw(shown, std::size_t(out - shown));
+            out = shown;
+            out_left = sizeof shown;
+        } else if (errno == EILSEQ && out_left > 0) {
+            *out++ = '.';
+            --out_left;
+            ++in;
+            --in_left;
+        } else {
+            break;
+        }
+    }
+    written = written && write_raw(shown, std::size_t(out - shown));
+    std::memmove(output, in, in_left);
+    output_length = in_left;
+    return written;
+}
+
+// A terminal left with byte-wise erasing (as a new pseudo-terminal is)
+// would let Backspace take one byte of a UTF-8 character off the path.
+void erase_whole_characters() {
+    termios modes;
+    if (tcgetattr(0, &modes) != 0 || (modes.c_iflag & IUTF8) != 0)
+        return;
+    modes.c_iflag |= IUTF8;
+    tcsetattr(0, TCSANOW, &modes);
+}
+
+bool is_gbk(const char *charset) {
+    return std::strcmp(charset, "GBK") == 0 || std::strcmp(charset, "GB18030") == 0;
+}
+
+}  // namespace
+
+void start_console() {
+    // A closed pipe then fails the write, and the program ends with status 1.
+    std::signal(SIGPIPE, SIG_IGN);
+    bool terminal_output = isatty(1), terminal_input = isatty(0);
+    if (!terminal_output && !terminal_input)
+        return;
+    // Only to learn what the terminal shows: nothing of the program's own
+    // follows the locale.
+    std::setlocale(LC_CTYPE, "");
+    const char *charset = nl_langinfo(CODESET);
+    if (terminal_input && std::strcmp(charset, "UTF-8") == 0)
+        erase_whole_characters();
+    if (terminal_output && !is_gbk(charset)) {
+        // A caption that the set lacks then shows as '?' rather than as bytes.
+        char target[128];
+        std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
+        terminal_charset = iconv_open(target, "GBK");
+    }
+}
+
+bool flush_output() {
+    if (terminal_charset != iconv_t(-1))
+        return write_to_terminal();
+    bool written = write_raw(output, output_length);
+    output_length = 0;
+    return written;
+}
+
+// A terminal's own line editing has run on what arrives: the typed bytes
+// are the path, as they come.
+std::size_t read_input(char *buffer, std::size_t size) {
+    for (;;) {
+        ssize_t got = read(0, buffer, size);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+std::FILE *open_path(const char *path) {
+    return std::fopen(path, "rb");
+}
+
+#else
+
+namespace {
+
+HANDLE console_output = nullptr;
+HANDLE console_input = nullptr;
+
+bool write_wide(const wchar_t *text, std::size_t length) {
+    while (length > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleW(console_output, text, DWORD(length), &written, nullptr) || written == 0)
+            return false;
+        text += written;
+        length -= written;
+    }
+    return true;
+}
+
+// The console shows UTF-16 whatever its code page. A byte that is not GBK
+// becomes '.'; a character cut off at the end waits for the next flush.
+bool write_to_console() {
+    static wchar_t shown[4096 + 2];
+    std::size_t count = 0, p = 0;
+    bool written = true;
+    while (p < output_length) {
+        unsigned char byte = (unsigned char)output[p];
+        if (byte < 0x80) {
+            if (byte == '\n')
+                shown[count++] = L'\r';
+            shown[count++] = wchar_t(byte);
+            p += 1;
+        } else if (p + 1 == output_length && byte >= 0x81 && byte <= 0xFE) {
+            break;
+        } else if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, output + p, 2, shown + count, 1) == 1) {
+            count += 1;
+            p += 2;
+        } else {
+            shown[count++] = L'.';
+            p += 1;
+        }
+        if (count >= 4096) {
+            written = written && write_wide(shown, count);
+            count = 0;
+        }
+    }
+    written = written && write_wide(shown, count);
+    std::memmove(output, output + p, output_length - p);
+    output_length -= p;
+    return written;
+}
+
+}  // namespace
+
+void start_console() {
+    DWORD mode = 0;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (GetConsoleMode(out, &mode))
+        console_output = out;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetConsoleMode(in, &mode))
+        console_input = in;
+}
+
+bool flush_output() {
+    if (console_output != nullptr)
+        return write_to_console();
+    bool written = write_raw(output, output_length);
+    output_length = 0;
+    return written;
+}
+
+// A console line is read as UTF-16, whatever the code pages, and handed on
+// as UTF-8; the word splitting sees the same ASCII white space and quotes.
+std::size_t read_input(char *buffer, std::size_t size) {
+    if (console_input == nullptr) {
+        int got = _read(0, buffer, unsigned(size));
+        return got > 0 ? std::size_t(got) : 0;
+    }
+    static wchar_t typed[2048];
+    // A high surrogate at the end of one read waits for its pair.
+    static DWORD carried = 0;
+    static bool at_line_start = true;
+    DWORD most = DWORD(size / 3 < 2048 ? size / 3 : 2048);
+    DWORD count = 0;
+    if (!ReadConsoleW(console_input, typed + carried, most - carried, &count, nullptr) || count == 0)
+        return 0;
+    count += carried;
+    // Ctrl-Z at the start of a line ends the input, as at any console.
+    if (at_line_start && typed[0] == 0x1A)
+        return 0;
+    at_line_start = typed[count - 1] == L'\n';
+    carried = count > 1 && typed[count - 1] >= 0xD800 && typed[count - 1] <= 0xDBFF ? 1 : 0;
+    int length = WideCharToMultiByte(CP_UTF8, 0, typed, int(count - carried), buffer, int(size), nullptr,
+                                     nullptr);
+    if (carried != 0)
+        typed[0] = typed[count - 1];
+    return length > 0 ? std::size_t(length) : 0;
+}
+
+// What a console typed is opened by its UTF-16 name, so that no ANSI code
+// page stands between the name and the file.
+std::FILE *open_path(const char *path) {
+    if (console_input == nullptr)
+        return std::fopen(path, "rb");
+    static wchar_t wide[4096];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 4096) == 0)
+        return nullptr;
+    return _wfopen(wide, L"rb");
+}
+
+#endif
+
+void print_bytes(const char *text, std::size_t length) {
+    while (length > 0) {
+        if (output_length == sizeof output)
+            flush_output();
+        std::size_t room = sizeof output - output_length;
+        std::size_t part = length < room ? length : room;
+        std::memcpy(output + output_length, text, part);
+        output_length += part;
+        text += part;
+        length -= part;
+    }
+}
+
+void print_text(const char *text) {
+    print_bytes(text, std::strlen(text));
+}
+
+void print_format(const char *format, ...) {
+    // A text that does not fit after what is there is formatted again after
+    // a flush; every format of the program fits an empty buffer.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::size_t room = sizeof output - output_length;
+        va_list values;
+        va_start(values, format);
+        int length = std::vsnprintf(output + output_length, room, format, values);
+        va_end(values);
+        if (length < 0)
+            return;
+        if (std::size_t(length) < room) {
+            output_length += std::size_t(length);
+            return;
+        }
+        flush_output();
+    }
+}
