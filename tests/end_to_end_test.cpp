@@ -554,6 +554,8 @@ TEST_F(Fixtures, LongWordsAreReadWholeOrRefusedWhole) {
     close(folder);
     EXPECT_EQ(run(path + "\n"), not_mz_pass("ZM", "ZM") + END);
     EXPECT_EQ(run(path + "X next\n"), PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + END);
+    EXPECT_EQ(run("'" + path + "'\n"), not_mz_pass("ZM", "ZM") + END);
+    EXPECT_EQ(run("'" + path + "X' next\n"), PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + END);
 }
 
 // Drive-letter paths with backslashes; Wine maps the Unix root to Z:.
@@ -613,15 +615,19 @@ void PrintTo(const InputCase &c, std::ostream *os) { *os << c.name; }
 
 class StandardInput : public Fixtures, public testing::WithParamInterface<InputCase> {};
 
-// The fixture folder holds "short", a two-byte file beginning Z M.
+// The fixture folder holds "short", a two-byte file beginning Z M, and
+// "my short", one beginning Q Z.
 TEST_P(StandardInput, GivesOnePassPerWord) {
     write("short", "ZM");
+    write("my short", "QZ");
     int status = -1;
     EXPECT_EQ(run(GetParam().input, &status), GetParam().expected + END);
     EXPECT_EQ(status, 0);
 }
 
 const std::string SHORT_PASS = not_mz_pass("ZM", "ZM");
+const std::string MY_SHORT_PASS = not_mz_pass("QZ", "QZ");
+const std::string REFUSED = PROMPT + CANNOT_READ;
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, StandardInput,
@@ -633,6 +639,18 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"WordHoldingAZeroByte", std::string("short\0y\n", 8), PROMPT + CANNOT_READ},
         InputCase{"EndsMidWord", "short\nshort", SHORT_PASS + SHORT_PASS},
         InputCase{"Empty", "", ""},
+        // A quote and the same quote later on the line enclose one path.
+        InputCase{"DoubleQuotedPathWithASpace", "\"my short\"\n", MY_SHORT_PASS},
+        InputCase{"SingleQuotedAsDragAndDropPastesIt", "'my short' \n", MY_SHORT_PASS},
+        InputCase{"ClosingQuoteEndsTheWord", "\"short\"short \"my short\"short\n",
+                  SHORT_PASS + SHORT_PASS + MY_SHORT_PASS + SHORT_PASS},
+        InputCase{"NoClosingQuoteOnTheLine", "\"my short\nshort\"\n", REFUSED + SHORT_PASS + REFUSED},
+        InputCase{"OtherQuoteDoesNotClose", "\"my short'\n", REFUSED + REFUSED},
+        InputCase{"QuoteInsideAWordIsPartOfIt", "sh\"ort\" short\n", REFUSED + SHORT_PASS},
+        InputCase{"EmptyQuotes", "\"\" short\n", REFUSED + SHORT_PASS},
+        InputCase{"QuotedZeroByte", std::string("'my\0short' short\n", 17), REFUSED + SHORT_PASS},
+        InputCase{"QuotedPathTooLongToLookAcross", "\"" + std::string(5000, 'a') + " short\" short\n",
+                  REFUSED + SHORT_PASS},
         InputCase{"OnlyWhiteSpace", " \t\r\n\n  ", ""}),
     [](const testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });
 
@@ -669,14 +687,23 @@ TEST_F(Fixtures, StopsWhenStandardOutputIsClosed) {
         close(to_child[1]);
         int status = 0;
         waitpid(pid, &status, 0);
-        if (ignore_sigpipe)
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-        else
-            EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) ||
-                        (WIFEXITED(status) && WEXITSTATUS(status) == 1))
-                << "status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     }
     signal(SIGPIPE, SIG_DFL);
+}
+
+TEST_F(Fixtures, StopsWhenStandardOutputIsFull) {
+    write("a.exe", usual_pe());
+    write(".input", "a.exe\n");
+    int in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
+    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    pid_t pid = start_program(dir_, in, full);
+    close(in);
+    close(full);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
 }
 
 }  // namespace
