@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds mzinspect and runs every test: the native builds (GCC and Clang),
-# a build with AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit
+# the program in real terminals (pseudo-terminals and tmux), a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit
 # Windows build under Wine, real executables against python3-pefile, a fixed
 # time of fuzzing, and the packages. Installs what a fresh Debian 12 machine
 # lacks.
@@ -31,6 +32,24 @@ native_tests() {
         build "$compiler" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler"
         ctest --test-dir "$out/$compiler" --output-on-failure -j "$jobs"
     done
+}
+
+# The locales that the terminal tests run the programs in; a minimal Debian
+# has only C.UTF-8 built in.
+terminal_locales() {
+    need_packages locales
+    local spec
+    for spec in en_US:UTF-8:en_US.utf8 zh_CN:UTF-8:zh_CN.utf8 zh_CN:GBK:zh_CN.gbk; do
+        IFS=: read -r source charset name <<<"$spec"
+        locale -a | grep -qx "$name" || as_root localedef -i "$source" -f "$charset" "$name"
+    done
+}
+
+terminal_tests() {
+    need_packages python3 tmux
+    terminal_locales
+    step "the native build in real terminals"
+    /usr/bin/python3 tests/terminal_test.py --native "$out/g++/mzinspect"
 }
 
 sanitizer_tests() {
@@ -66,6 +85,11 @@ windows_tests() {
     step "end-to-end tests of mzinspect.exe under Wine"
     MZINSPECT_COMMAND="wine $exe" MZINSPECT_WINDOWS=1 \
         ctest --test-dir "$out/g++" --output-on-failure -j "$jobs" -L end_to_end
+
+    need_packages python3
+    terminal_locales
+    step "mzinspect.exe in a Wine console"
+    /usr/bin/python3 tests/terminal_test.py --windows "$exe"
 }
 
 # Real PE and MZ files that this project did not make, among them the DLLs
@@ -125,6 +149,7 @@ package_tests() {
 }
 
 native_tests
+terminal_tests
 sanitizer_tests
 windows_tests
 real_file_tests
