@@ -178,13 +178,16 @@ std::string signature_part(const std::string &w, size_t p) {
 // What a pass prints before its report: the column header and all 500 cells.
 std::string full_dump(const std::string &file) { return HEADER + rows(window_of(file), 0, 499); }
 
-// The usual walk: no relocations, the gap 0x1E to 0x3B, the pointer, the
-// stub up to e_lfanew and the signature there.
-std::string usual_walk(const std::string &w) {
+// The walk after the gap, with the cursor at 0x3B: the pointer, the stub up
+// to e_lfanew and the signature there.
+std::string after_gap(const std::string &w) {
     unsigned pe = u32(w, 0x3C);
-    return HEADER + rows(w, 0x1E, 0x3B) + pointer_line(pe) + HEADER + rows(w, 0x3C, 0x3F) + STUB_CAPTION +
-           HEADER + rows(w, 0x40, pe - 1) + signature_part(w, pe) + "\n\n";
+    return pointer_line(pe) + HEADER + rows(w, 0x3C, 0x3F) + STUB_CAPTION + HEADER + rows(w, 0x40, pe - 1) +
+           signature_part(w, pe) + "\n\n";
 }
+
+// The usual walk: no relocations, the gap 0x1E to 0x3B, and the rest.
+std::string usual_walk(const std::string &w) { return HEADER + rows(w, 0x1E, 0x3B) + after_gap(w); }
 
 std::string mz_pass(const std::string &file, const std::string &walk) {
     return PROMPT + full_dump(file) + table(window_of(file)) + walk;
@@ -302,6 +305,8 @@ struct FileCase {
     const char *name;
     std::string (*file)();
     std::string (*expected)(const std::string &file);
+    // Written out by hand: a part that the whole output must hold.
+    std::string shows = "";
 };
 
 void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
@@ -313,8 +318,10 @@ TEST_P(WholeOutput, MatchesTheRules) {
     std::string file = c.file();
     write("fixture.exe", file);
     int status = -1;
-    EXPECT_EQ(run("fixture.exe\n", &status), c.expected(file) + END);
+    std::string out = run("fixture.exe\n", &status);
+    EXPECT_EQ(out, c.expected(file) + END);
     EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(c.shows), std::string::npos) << "does not show: " << c.shows;
 }
 
 std::string with_fields(std::string file, std::vector<std::pair<size_t, unsigned>> fields16) {
@@ -389,19 +396,27 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         FileCase{"WrongSignatureWithAControlByte",
                  [] { std::string f = usual_pe(); f[0xD2] = 0x01; return f; },
-                 [](const std::string &f) {
-                     std::string walk = usual_walk(window_of(f));
-                     EXPECT_NE(walk.find(gbk("PE标识：") + std::string("PE.\0\n", 5)), std::string::npos);
-                     EXPECT_NE(walk.find("50 45 01 00 \n\t00014550\n"), std::string::npos);
-                     return mz_pass(f, walk);
-                 }},
+                 [](const std::string &f) { return mz_pass(f, usual_walk(window_of(f))); },
+                 gbk("PE标识：") + std::string("PE.\0\n", 5) + HEADER + "000000D0: 50 45 01 00 \n\t00014550\n"},
         FileCase{"TerminalEscapeAtThePeOffsetIsDefused",
                  [] { std::string f = usual_pe(); f.replace(0xD0, 4, "\x1B[8m"); return f; },
-                 [](const std::string &f) {
-                     std::string walk = usual_walk(window_of(f));
-                     EXPECT_NE(walk.find(gbk("PE标识：") + ".[8m\n"), std::string::npos);
-                     return mz_pass(f, walk);
-                 }},
+                 [](const std::string &f) { return mz_pass(f, usual_walk(window_of(f))); },
+                 gbk("PE标识：") + ".[8m\n"},
+        // The characters written as they are run from 0x20 to 0x7E, and
+        // from 0x80 up.
+        FileCase{"SignatureBytesAtTheEdgesOfTheShownCharacters",
+                 [] { std::string f = usual_pe(); f.replace(0xD0, 4, "\x1F\x20\x7E\x7F"); return f; },
+                 [](const std::string &f) { return mz_pass(f, usual_walk(window_of(f))); },
+                 gbk("PE标识：") + ". ~.\n"},
+        FileCase{"SignatureWithAHighByte",
+                 [] { std::string f = usual_pe(); f.replace(0xD0, 4, "\x80PE\x20"); return f; },
+                 [](const std::string &f) { return mz_pass(f, usual_walk(window_of(f))); },
+                 gbk("PE标识：") + "\x80PE \n"},
+        // Position 127 holds file byte 127 like every other position.
+        FileCase{"ByteAt127IsTheFiles",
+                 [] { std::string f = usual_pe(); f[127] = char(0xA5); return f; },
+                 [](const std::string &f) { return mz_pass(f, usual_walk(window_of(f))); },
+                 "00000070: 6D 6F 64 65 2E 0D 0D 0A 24 00 00 00 00 00 00 A5 \n"},
         FileCase{"PeSignatureInTheLastFourPositions",
                  [] { std::string f = with_pe_offset(0x1F0); f.replace(0x1F0, 4, std::string("PE\0\0", 4)); return f; },
                  [](const std::string &f) { return mz_pass(f, usual_walk(window_of(f))); }},
@@ -436,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string w = window_of(f);
                      return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n00000020: \n" +
                                            gbk("重定位项1：\n") + "00000020: 34 12 00 00 \n" + HEADER +
-                                           rows(w, 0x24, 0x3B) + usual_walk(w).substr(HEADER.size() + rows(w, 0x1E, 0x3B).size()));
+                                           rows(w, 0x24, 0x3B) + after_gap(w));
                  }},
         FileCase{"ThreeRelocationsEndingMidRow",
                  [] { return with_fields(usual_pe(), {{0x06, 3}, {0x18, 0x28}, {0x28, 0xAAAA}, {0x30, 0xBBBB}}); },
@@ -444,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string w = window_of(f);
                      return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x27) + "\n" +
                                            reloc_entries(w, 1, 3, 0x28) + HEADER + rows(w, 0x34, 0x3B) +
-                                           usual_walk(w).substr(HEADER.size() + rows(w, 0x1E, 0x3B).size()));
+                                           after_gap(w));
                  }},
         // The entries run past 0x3C: no gap, and the regions after them are
         // taken from the cursor while e_lfanew is still read from 0x3C.
@@ -456,6 +471,49 @@ INSTANTIATE_TEST_SUITE_P(
                                            "\n00000040: \n" + reloc_entries(w, 1, 2, 0x40) + pointer_line(0xD0) +
                                            HEADER + rows(w, 0x48, 0x4B) + STUB_CAPTION + HEADER +
                                            rows(w, 0x4C, 0xDB) + signature_part(w, 0xDC) + "\n\n");
+                 }},
+        // A table that begins before 0x1E is shown from 0x1E on.
+        FileCase{"RelocationTableAt0",
+                 [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 2, 0x1E) + HEADER +
+                                           rows(w, 0x26, 0x3B) + after_gap(w));
+                 }},
+        FileCase{"RelocationTableAt0x10",
+                 [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0x10}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 2, 0x1E) + HEADER +
+                                           rows(w, 0x26, 0x3B) + after_gap(w));
+                 }},
+        // The last entry ends at 0x3A, 0x3B and 0x3C: a gap of one byte, a
+        // gap of none (its header and empty row), and no gap.
+        FileCase{"RelocationEndingAt0x3A",
+                 [] { return with_fields(usual_pe(), {{0x06, 1}, {0x18, 0x37}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x36) + "\n" +
+                                           reloc_entries(w, 1, 1, 0x37) + HEADER + rows(w, 0x3B, 0x3B) +
+                                           after_gap(w));
+                 }},
+        FileCase{"RelocationEndingAt0x3B",
+                 [] { return with_fields(usual_pe(), {{0x06, 1}, {0x18, 0x38}, {0x38, 0x3938}, {0x3A, 0x3B3A}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x37) + "\n" +
+                                           reloc_entries(w, 1, 1, 0x38) + HEADER + no_rows(0x3C) + after_gap(w));
+                 },
+                 gbk("重定位项1：\n") + "00000030: " + std::string(24, ' ') + "38 39 3A 3B \n" + HEADER +
+                     "00000030: " + std::string(36, ' ') + gbk("\n\nPE头指针：")},
+        FileCase{"RelocationEndingAt0x3C",
+                 [] { return with_fields(usual_pe(), {{0x06, 1}, {0x18, 0x39}, {0x38, 0x3938}, {0x3A, 0x3B3A}}); },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x38) + "\n" +
+                                           reloc_entries(w, 1, 1, 0x39) + pointer_line(0xD0) + HEADER +
+                                           rows(w, 0x3D, 0x40) + STUB_CAPTION + HEADER + rows(w, 0x41, 0xD0) +
+                                           signature_part(w, 0xD1) + "\n\n");
                  }},
         // 65535 entries: captions only while a byte is left to show.
         FileCase{"RelocationCountBeyondTheWindow",
@@ -490,6 +548,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string &f) { return not_mz_pass(f, " M"); }},
         FileCase{"ControlBytesAtTheStart", [] { return std::string("\x1B[2J"); },
                  [](const std::string &f) { return not_mz_pass(f, ".["); }},
+        FileCase{"UnitSeparatorAndSpace", [] { return std::string("\x1F\x20"); },
+                 [](const std::string &f) { return not_mz_pass(f, ". "); }},
+        FileCase{"DeleteAndTilde", [] { return std::string("\x7F~"); },
+                 [](const std::string &f) { return not_mz_pass(f, ".~"); }},
+        FileCase{"SpaceAndHighByte", [] { return std::string(" \x80"); },
+                 [](const std::string &f) { return not_mz_pass(f, " \x80"); }},
         FileCase{"TextFileWithCrLf", [] { return std::string("hi\r\nthere\x1A more"); },
                  [](const std::string &f) { return not_mz_pass(f, "hi"); }},
         FileCase{"EmptyFile", [] { return std::string(); },

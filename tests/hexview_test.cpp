@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "00000030: " + spaces(36), 0x3B, 0x3C},
         DumpCase{"StopsAtTheWindowsLastPosition", 495, 0x1F0, 10,
                  "000001F0: F0 F1 F2 F3 ", 499, 0x1F4},
+        // A stub length taken from e_lfanew 0xFFFFFFFF: no wrap to a
+        // negative count, and no byte past the window.
+        DumpCase{"HugeCountEndsAtTheWindowsEnd", 0x1EF, 0x1F0, std::int64_t(0xFFFFFFFFu) - 0x40,
+                 "000001F0: F0 F1 F2 F3 ", 499, 0x1F4},
         DumpCase{"ShowsNothingOnceTheWindowIsShown", 499, 0x1F4, 4,
                  "000001F0: " + spaces(12), 499, 0x1F4},
         DumpCase{"HighBytesShowUnsigned", 0xFB, 0xFC, 4,
@@ -108,17 +112,6 @@ TEST(DumpBytesWhole, ShowsAllFiveHundredPositions) {
     EXPECT_EQ(captured([] { dump_bytes(500); }), expected);
     EXPECT_EQ(cursor, 499);
     EXPECT_EQ(address, 500u);
-}
-
-// A stub length taken from e_lfanew 0xFFFFFFFF must not wrap to a negative
-// count, nor run past the window.
-TEST(DumpBytesWhole, HugeCountEndsAtTheWindowsEnd) {
-    fill_window_with_positions();
-    cursor = 0x1EF;
-    address = 0x1F0;
-    EXPECT_EQ(captured([] { dump_bytes(std::int64_t(0xFFFFFFFFu) - 0x40); }),
-              "000001F0: F0 F1 F2 F3 ");
-    EXPECT_EQ(cursor, 499);
 }
 
 TEST(ShowFieldBytes, MovesOnlyTheAddress) {
