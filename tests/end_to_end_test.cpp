@@ -697,6 +697,7 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, StandardInput,
     testing::Values(
         InputCase{"TabsAndCrLfLineEnds", "\tshort\t\tshort\r\n\r\nshort\r\n", SHORT_PASS + SHORT_PASS + SHORT_PASS},
+        InputCase{"VerticalTabAndFormFeed", "short\vshort\fshort\n", SHORT_PASS + SHORT_PASS + SHORT_PASS},
         InputCase{"TenMiBWithNoWhiteSpace", std::string(10 << 20, 'a') + "\nshort\n", PROMPT + CANNOT_READ + SHORT_PASS},
         InputCase{"ZeroBytesBetweenWords", std::string("short \0\0 short\n", 15), SHORT_PASS + PROMPT + CANNOT_READ + SHORT_PASS},
         // A zero byte cuts no word short: "short" names a file, this word does not.
@@ -714,6 +715,8 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"EmptyQuotes", "\"\" short\n", REFUSED + SHORT_PASS},
         InputCase{"QuotedZeroByte", std::string("'my\0short' short\n", 17), REFUSED + SHORT_PASS},
         InputCase{"QuotedPathTooLongToLookAcross", "\"" + std::string(5000, 'a') + " short\" short\n",
+                  REFUSED + SHORT_PASS},
+        InputCase{"QuotedPathTooLongEndsWithItsLine", "\"" + std::string(5000, 'a') + " short\nshort\n",
                   REFUSED + SHORT_PASS},
         InputCase{"OnlyWhiteSpace", " \t\r\n\n  ", ""}),
     [](const testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });

@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "00000030: " + spaces(36), 0x3B, 0x3C},
         DumpCase{"StopsAtTheWindowsLastPosition", 495, 0x1F0, 10,
                  "000001F0: F0 F1 F2 F3 ", 499, 0x1F4},
+        DumpCase{"OneByteMoreThanTheWindowHolds", 495, 0x1F0, 5,
+                 "000001F0: F0 F1 F2 F3 ", 499, 0x1F4},
         // A stub length taken from e_lfanew 0xFFFFFFFF: no wrap to a
         // negative count, and no byte past the window.
         DumpCase{"HugeCountEndsAtTheWindowsEnd", 0x1EF, 0x1F0, std::int64_t(0xFFFFFFFFu) - 0x40,

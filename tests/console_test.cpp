@@ -1,0 +1,88 @@
+// The console layer's output where a pass outgrows its buffer: everything
+// arrives, in order, and at a terminal a GBK character that the buffer's end
+// cuts in two still converts whole.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console.h"
+
+namespace {
+
+constexpr size_t BUFFER_SIZE = 1 << 16;
+
+// Standard output as a temporary file, as a pipe or a file would take it.
+std::string written_to_a_file(void (*print)()) {
+    std::FILE *sink = std::tmpfile();
+    int saved = dup(1);
+    dup2(fileno(sink), 1);
+    print();
+    flush_output();
+    dup2(saved, 1);
+    close(saved);
+    std::string bytes;
+    std::rewind(sink);
+    for (int c; (c = std::fgetc(sink)) != EOF;)
+        bytes += char(c);
+    std::fclose(sink);
+    return bytes;
+}
+
+TEST(Output, TextsBeyondTheBufferArriveInOrder) {
+    std::string out = written_to_a_file([] {
+        // Six bytes that fill the buffer exactly, then thirteen after it.
+        print_bytes(std::string(BUFFER_SIZE - 6, 'a').data(), BUFFER_SIZE - 6);
+        print_format("%04X|\n", 0xABCDu);
+        print_format("%08X|%s\n", 0x1234ABCDu, "end");
+        print_bytes(std::string(BUFFER_SIZE + 10, 'b').data(), BUFFER_SIZE + 10);
+        print_text("last\n");
+    });
+    EXPECT_EQ(out, std::string(BUFFER_SIZE - 6, 'a') + "ABCD|\n1234ABCD|end\n" + std::string(BUFFER_SIZE + 10, 'b') +
+                       "last\n");
+}
+
+// In a child with a pseudo-terminal as standard output and a UTF-8 locale,
+// so that the conversion it sets up stays there.
+std::string shown_on_a_terminal(void (*print)()) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        start_console();
+        print();
+        flush_output();
+        _exit(0);
+    }
+    std::string shown;
+    char block[4096];
+    for (ssize_t n; (n = read(master, block, sizeof block)) > 0;)
+        shown.append(block, size_t(n));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return shown;
+}
+
+TEST(TerminalOutput, CharacterCutByTheBuffersEndConvertsWhole) {
+    // "地", B5 D8 in GBK, with its first byte the buffer's last.
+    std::string shown = shown_on_a_terminal([] {
+        print_bytes(std::string(BUFFER_SIZE - 1, 'a').data(), BUFFER_SIZE - 1);
+        print_text("\xB5\xD8\n");
+    });
+    EXPECT_EQ(shown, std::string(BUFFER_SIZE - 1, 'a') + "\xE5\x9C\xB0\r\n");
+}
+
+TEST(TerminalOutput, BytesThatAreNotGbkShowAsDots) {
+    // 0xFF is never GBK; 0x81 needs a second byte of 0x40 to 0xFE.
+    std::string shown = shown_on_a_terminal([] { print_text("\xFF|\x81 |\xB5\xD8\n"); });
+    EXPECT_EQ(shown, ".|. |\xE5\x9C\xB0\r\n");
+}
+
+}  // namespace
