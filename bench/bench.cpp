@@ -37,13 +37,14 @@ void put16(std::string &f, size_t at, unsigned v) {
 }
 
 // Mostly the usual PE layout with varied fields; every 20th file has a
-// relocation table, every 25th is no MZ file, every 50th is short, and every
-// 100th has so many relocations that its report outgrows a 4 KiB buffer.
+// relocation table, every 50th is short (100 bytes), the other multiples of
+// 25 are no MZ file, and every 100th (10, 110, ...) has so many relocations
+// that its report outgrows a 4 KiB buffer.
 std::string make_file(int i) {
     std::string f(1024, '\0');
     for (char &c : f)
         c = char(next_random());
-    if (i % 25 == 0)
+    if (i % 25 == 0 && i % 50 != 0)
         return "\x7F" "ELF" + f.substr(4);
     f[0] = 'M';
     f[1] = 'Z';
@@ -134,6 +135,40 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// User-space instructions that callgrind counts for the program over the
+// input; -1 when valgrind cannot run it.
+long long instructions(const std::string &program, const std::string &input, const std::string &dir) {
+    std::string counts = dir + "/callgrind.out";
+    std::string command = "valgrind --tool=callgrind --callgrind-out-file='" + counts + "' '" + program +
+                          "' < '" + input + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    std::istringstream lines(slurp(counts));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
+            return std::atoll(line.c_str() + line.find(':') + 1);
+    return -1;
+}
+
+// Instructions per file: a run over the first `files` inputs less an empty
+// run, so that start-up is not counted.
+double instructions_per_file(const std::string &program, const std::string &input, const std::string &dir,
+                             size_t files) {
+    std::ofstream(dir + "/empty") << "";
+    long long batch = instructions(program, input, dir);
+    long long empty = instructions(program, dir + "/empty", dir);
+    return batch < 0 || empty < 0 ? -1 : double(batch - empty) / double(files);
+}
+
+// The first n lines of a file, into another.
+void first_lines(const std::string &from, const std::string &to, size_t n) {
+    std::istringstream lines(slurp(from));
+    std::ofstream out(to, std::ios::binary);
+    std::string line;
+    for (size_t i = 0; i < n && std::getline(lines, line); ++i)
+        out << line << "\n";
+}
+
 // mzinspect's writes to standard output and reads of standard input, counted
 // by strace. The targets: one write per pass (the last prompt's line end
 // costs one more) and standard input read only in whole buffers of 4 KiB.
@@ -172,7 +207,7 @@ int main(int argc, char **argv) {
     }
     std::string program = argv[1], floor = argv[2], dir = argv[3];
     size_t files = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 5000;
-    int pairs = argc > 5 ? std::atoi(argv[5]) : 9;
+    int pairs = argc > 5 ? std::atoi(argv[5]) : 31;
 
     std::string paths;
     std::system(("mkdir -p '" + dir + "/files'").c_str());
@@ -210,10 +245,25 @@ int main(int argc, char **argv) {
     std::printf("files: %zu, output %zu bytes, %d pairs\n", files, output.size(), pairs);
     std::printf("CPU time per file: (a) mzinspect %.2f us, (b) floor %.2f us (medians)\n",
                 median(cpu_a) / double(files) * 1e6, median(cpu_b) / double(files) * 1e6);
-    std::printf("ratio (a)/(b): %.3f (median of %d pairs; target at most 1.3)\n", median(ratios), pairs);
-    std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most 1.25)\n", peak_a,
+    std::printf("CPU ratio (a)/(b): %.3f (median of %d alternating pairs; target at most 1.05)\n",
+                median(ratios), pairs);
+    std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most 1.10)\n", peak_a,
                 peak_b, double(peak_a) / double(peak_b));
+
+    // Counted, not timed: the same for the same binaries and batch whatever
+    // else the machine does.
+    size_t counted = std::min<size_t>(files, 1000);
+    first_lines(dir + "/paths", dir + "/paths-counted", counted);
+    first_lines(dir + "/floor-input", dir + "/floor-input-counted", counted);
+    double per_file_a = instructions_per_file(program, dir + "/paths-counted", dir, counted);
+    double per_file_b = instructions_per_file(floor, dir + "/floor-input-counted", dir, counted);
+    bool instructions_met = per_file_a >= 0 && per_file_b >= 0 && per_file_a <= per_file_b;
+    std::printf("user-space instructions per file (callgrind, %zu files less an empty run): (a) %.0f, (b) %.0f,"
+                " ratio %.3f (target at most 1): %s\n",
+                counted, per_file_a, per_file_b, per_file_a / per_file_b, instructions_met ? "met" : "MISSED");
+
     // Times depend on the machine and its load; the counts do not, so only
     // they decide the exit status.
-    return count_system_calls(program, dir, files, paths.size()) ? 0 : 1;
+    bool calls_met = count_system_calls(program, dir, files, paths.size());
+    return calls_met && instructions_met ? 0 : 1;
 }

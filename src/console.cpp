@@ -1,7 +1,9 @@
 #include "console.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
-#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
@@ -17,12 +19,12 @@
 #include <csignal>
 #endif
 
-namespace {
-
 // The output of a pass: a pass fits whole, so that it is written in one go
 // when the next prompt is flushed.
 char output[1 << 16];
 std::size_t output_length = 0;
+
+namespace {
 
 // Writes the bytes as they are: on Windows the runtime's text mode makes
 // each line end CR LF.
@@ -140,8 +142,8 @@ std::size_t read_input(char *buffer, std::size_t size) {
     }
 }
 
-std::FILE *open_path(const char *path) {
-    return std::fopen(path, "rb");
+int open_path(const char *path) {
+    return open(path, O_RDONLY);
 }
 
 #else
@@ -245,18 +247,19 @@ std::size_t read_input(char *buffer, std::size_t size) {
 
 // What a console typed is opened by its UTF-16 name, so that no ANSI code
 // page stands between the name and the file.
-std::FILE *open_path(const char *path) {
+int open_path(const char *path) {
     if (console_input == nullptr)
-        return std::fopen(path, "rb");
+        return _open(path, _O_RDONLY | _O_BINARY);
     static wchar_t wide[4096];
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 4096) == 0)
-        return nullptr;
-    return _wfopen(wide, L"rb");
+        return -1;
+    return _wopen(wide, _O_RDONLY | _O_BINARY);
 }
 
 #endif
 
-void print_bytes(const char *text, std::size_t length) {
+// A text longer than the room left: what fits, a flush, and so on.
+void print_bytes_through(const char *text, std::size_t length) {
     while (length > 0) {
         if (output_length == sizeof output)
             flush_output();
@@ -269,25 +272,19 @@ void print_bytes(const char *text, std::size_t length) {
     }
 }
 
-void print_text(const char *text) {
-    print_bytes(text, std::strlen(text));
+void print_hex(std::uint32_t value, int digits) {
+    char text[8];
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[i] = "0123456789ABCDEF"[value & 0xF];
+    print_bytes(text, std::size_t(digits));
 }
 
-void print_format(const char *format, ...) {
-    // A text that does not fit after what is there is formatted again after
-    // a flush; every format of the program fits an empty buffer.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::size_t room = sizeof output - output_length;
-        va_list values;
-        va_start(values, format);
-        int length = std::vsnprintf(output + output_length, room, format, values);
-        va_end(values);
-        if (length < 0)
-            return;
-        if (std::size_t(length) < room) {
-            output_length += std::size_t(length);
-            return;
-        }
-        flush_output();
-    }
+void print_decimal(unsigned value) {
+    char text[10];
+    int first = sizeof text;
+    do {
+        text[--first] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    print_bytes(text + first, sizeof text - std::size_t(first));
 }

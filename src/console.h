@@ -5,19 +5,36 @@
 #define MZINSPECT_CONSOLE_H
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 // Once, before anything is printed or read: learns whether standard output
 // and input are a terminal or console and what a terminal shows.
 void start_console();
 
+// The pass's output as printed so far. Only the layer writes it out; it is
+// here for the inline print below, as stdio's buffer is for putc.
+extern char output[1 << 16];
+extern std::size_t output_length;
+
 // Appends to the pass's output; nothing is written before flush_output.
-void print_bytes(const char *text, std::size_t length);
-void print_text(const char *text);
-#if defined(__GNUC__) && !defined(_WIN32)
-__attribute__((format(printf, 1, 2)))
-#endif
-void print_format(const char *format, ...);
+void print_bytes_through(const char *text, std::size_t length);
+inline void print_bytes(const char *text, std::size_t length) {
+    if (length <= sizeof output && output_length <= sizeof output - length) {
+        std::memcpy(output + output_length, text, length);
+        output_length += length;
+    } else {
+        print_bytes_through(text, length);
+    }
+}
+inline void print_text(std::string_view text) {
+    print_bytes(text.data(), text.size());
+}
+// "%0*X": value as `digits` upper-case hex digits, at most 8.
+void print_hex(std::uint32_t value, int digits);
+// "%u"
+void print_decimal(unsigned value);
 
 // Writes out what has been printed; false once standard output can no
 // longer be written.
@@ -27,7 +44,8 @@ bool flush_output();
 // returns how many, 0 at its end. Typed at a Windows console they are UTF-8.
 std::size_t read_input(char *buffer, std::size_t size);
 
-// Opens the file that a path read from standard input names, in binary mode.
-std::FILE *open_path(const char *path);
+// Opens the file that a path read from standard input names, for reading
+// in binary mode; returns its descriptor, or -1.
+int open_path(const char *path);
 
 #endif

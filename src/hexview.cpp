@@ -35,16 +35,17 @@ constexpr CellTable make_cell_table() {
 
 constexpr CellTable CELLS = make_cell_table();
 
-// A dump is formatted whole and written with one call: most of the output is
-// cells, and printf per cell would cost several times the file's I/O. The
-// longest dump is the whole window after up to 15 empty cells, and the last
-// cell's pad needs one more character.
+// A dump is formatted whole and printed with one call: most of the output is
+// cells. The longest dump is the whole window after up to 15 empty cells,
+// and the last cell's pad needs one more character.
 char dump_text[((15 + WINDOW_SIZE) / 16 + 1) * ROW_SIZE + 1];
 
-// "%08X: "
+// "%08X: ", two digits a byte from the cell table.
 int format_label(char *text, std::uint32_t value) {
-    for (int i = 0; i < 8; ++i)
-        text[i] = HEX_DIGITS[value >> (28 - 4 * i) & 0xF];
+    std::memcpy(text, CELLS.cells[value >> 24], 2);
+    std::memcpy(text + 2, CELLS.cells[value >> 16 & 0xFF], 2);
+    std::memcpy(text + 4, CELLS.cells[value >> 8 & 0xFF], 2);
+    std::memcpy(text + 6, CELLS.cells[value & 0xFF], 2);
     text[8] = ':';
     text[9] = ' ';
     return LABEL_SIZE;
@@ -54,6 +55,24 @@ int format_label(char *text, std::uint32_t value) {
 int format_cell(char *text, unsigned char byte) {
     std::memcpy(text, CELLS.cells[byte], sizeof CELLS.cells[byte]);
     return CELL_SIZE;
+}
+
+// One row of a dump: the label of the row's address, empty cells up to the
+// first byte's column, then the cells of count window bytes from first.
+int format_row(char *text, std::uint32_t row_address, int empty_cells, int first, int count) {
+    int length = format_label(text, row_address);
+    std::memset(text + length, ' ', std::size_t(empty_cells * CELL_SIZE));
+    length += empty_cells * CELL_SIZE;
+    // A whole row, the common case, in a loop of fixed length that the
+    // compiler unrolls.
+    if (count == 16) {
+        for (int i = 0; i < 16; ++i)
+            format_cell(text + length + i * CELL_SIZE, window[first + i]);
+        return length + 16 * CELL_SIZE;
+    }
+    for (int i = 0; i < count; ++i)
+        length += format_cell(text + length, window[first + i]);
+    return length;
 }
 
 }  // namespace
@@ -82,24 +101,18 @@ void dump_bytes(std::int64_t count) {
         count = LAST_POSITION - cursor;
     if (count < 0)
         count = 0;
-    int length = format_label(dump_text, address / 16 * 16);
-    std::memset(dump_text + length, ' ', address % 16 * CELL_SIZE);
-    length += address % 16 * CELL_SIZE;
+    int shown = int(count);
     column = address % 16;
-    // Locals in the loop: every store into the text could otherwise alias
-    // the view state and force it back to memory.
-    const int first = cursor + 1;
-    const std::uint32_t first_address = address;
-    for (int i = 0; i < count; ++i) {
-        length += format_cell(dump_text + length, window[first + i]);
-        std::uint32_t next_address = first_address + i + 1;
-        if (next_address % 16 == 0 && i + 1 < count) {
-            dump_text[length++] = '\n';
-            length += format_label(dump_text + length, next_address);
-        }
+    // Each row ends with a line end only when another row follows it.
+    int in_row = shown < 16 - column ? shown : 16 - column;
+    int length = format_row(dump_text, address - column, column, cursor + 1, in_row);
+    for (int done = in_row; done < shown; done += in_row) {
+        in_row = shown - done < 16 ? shown - done : 16;
+        dump_text[length++] = '\n';
+        length += format_row(dump_text + length, address + done, 0, cursor + 1 + done, in_row);
     }
-    cursor += int(count);
-    address += std::uint32_t(count);
-    column += std::int32_t(count);
-    print_bytes(dump_text, length);
+    cursor += shown;
+    address += std::uint32_t(shown);
+    column += shown;
+    print_bytes(dump_text, std::size_t(length));
 }

@@ -1,6 +1,13 @@
 #include "inspector.h"
 
+#include <cstdio>
 #include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "console.h"
 #include "hexview.h"
@@ -16,13 +23,20 @@ std::uint32_t window_u32(int p) {
     return window_u16(p) | std::uint32_t(window_u16(p + 2)) << 16;
 }
 
-// Binary mode: text mode would drop the CR of each CR LF pair and stop at the
-// first 0x1A, so every later byte would land at the wrong position.
-void load_window(std::FILE *stream) {
+// The bytes as they are on disk: a text-mode read would drop the CR of each
+// CR LF pair and stop at the first 0x1A, so every later byte would land at
+// the wrong position.
+bool load_window(int file) {
     std::memset(window, 0, sizeof window);
-    // Unbuffered, the bytes are read straight into the window.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    std::fread(window, 1, sizeof window, stream);
+    for (int filled = 0; filled < WINDOW_SIZE;) {
+        auto got = read(file, window + filled, unsigned(WINDOW_SIZE - filled));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        filled += int(got);
+    }
+    return true;
 }
 
 namespace {
@@ -118,21 +132,20 @@ long read_word(char *buffer, std::size_t size) {
 void inspect_path(const char *path) {
     cursor = -1;
     address = 0;
-    std::FILE *file = open_path(path);
-    if (file == nullptr) {
+    int file = open_path(path);
+    if (file < 0) {
         print_text("Can not read the file!\n");
         return;
     }
-    load_window(file);
     // A directory opens on some systems and only its first read fails.
-    if (std::ferror(file)) {
+    if (!load_window(file)) {
         print_text("Can not read the file!\n");
     } else {
         show_column_header();
         dump_bytes(WINDOW_SIZE);
         report_dos_header();
     }
-    std::fclose(file);
+    close(file);
 }
 
 int run_inspector() {

@@ -3,8 +3,8 @@
 #ifndef MZINSPECT_INSPECTOR_H
 #define MZINSPECT_INSPECTOR_H
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 constexpr int WINDOW_SIZE = 500;
 constexpr int LAST_POSITION = WINDOW_SIZE - 1;
@@ -20,8 +20,9 @@ extern unsigned char window[WINDOW_SIZE];
 unsigned window_u16(int p);
 std::uint32_t window_u32(int p);
 
-// Clears the window and fills it from the start of the stream.
-void load_window(std::FILE *stream);
+// Clears the window and fills it from the start of the open file; false
+// when a read fails.
+bool load_window(int file);
 
 // Reads the next path into buffer (size bytes) and returns its full length,
 // or -1 once standard input has ended. A path is a white-space-delimited

@@ -1,10 +1,59 @@
 #include "report.h"
 
+#include <cstdint>
+#include <string_view>
+
 #include "console.h"
 #include "hexview.h"
 #include "inspector.h"
 
 namespace {
+
+using namespace std::string_view_literals;
+
+// How a row of the table shows its field: the two bytes as characters, or
+// the unsigned 16-bit value as "%d" or as "%04XH".
+enum ValueForm { CHARACTERS, DECIMAL, HEX };
+
+struct FieldRow {
+    int offset;
+    std::string_view caption;  // up to the value: the caption, a colon, tabs
+    ValueForm form;
+};
+
+// The fifteen fields of the DOS header that the table shows, in file order.
+constexpr FieldRow FIELD_ROWS[] = {
+    // "EXE文件标识：\t%c%c\n"
+    {0x00, "EXE\xCE\xC4\xBC\xFE\xB1\xEA\xCA\xB6\xA3\xBA\t"sv, CHARACTERS},
+    // "末页字节数：\t%d\n"
+    {0x02, "\xC4\xA9\xD2\xB3\xD7\xD6\xBD\xDA\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    // "文件页数：\t%d\n"
+    {0x04, "\xCE\xC4\xBC\xFE\xD2\xB3\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    // "重定位表项数：\t%d\n"
+    {0x06, "\xD6\xD8\xB6\xA8\xCE\xBB\xB1\xED\xCF\xEE\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    // "文件头节数：\t%d\n"
+    {0x08, "\xCE\xC4\xBC\xFE\xCD\xB7\xBD\xDA\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    // "所需最小节数：\t%d\n"
+    {0x0A, "\xCB\xF9\xD0\xE8\xD7\xEE\xD0\xA1\xBD\xDA\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    // "期望节数：\t%d\n"
+    {0x0C, "\xC6\xDA\xCD\xFB\xBD\xDA\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    // "SS初始值：\t%04XH\n"
+    {0x0E, "SS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv, HEX},
+    // "SP初始值：\t%04XH\n"
+    {0x10, "SP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv, HEX},
+    // "文件校验和：\t%04XH\n"
+    {0x12, "\xCE\xC4\xBC\xFE\xD0\xA3\xD1\xE9\xBA\xCD\xA3\xBA\t"sv, HEX},
+    // "IP初始值：\t%04XH\n"
+    {0x14, "IP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv, HEX},
+    // "CS初始值：\t%04XH\n"
+    {0x16, "CS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv, HEX},
+    // "重定位项偏移：\t%04XH\n"
+    {0x18, "\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE\xC6\xAB\xD2\xC6\xA3\xBA\t"sv, HEX},
+    // "覆盖号：\t%04XH\n"
+    {0x1A, "\xB8\xB2\xB8\xC7\xBA\xC5\xA3\xBA\t"sv, HEX},
+    // "保留：\t\t%04XH\n"
+    {0x1C, "\xB1\xA3\xC1\xF4\xA3\xBA\t\t"sv, HEX},
+};
 
 // Where a file byte is written as a character, control bytes become '.' so
 // that a crafted file cannot steer the terminal. A zero byte stays zero.
@@ -13,76 +62,66 @@ char shown_char(unsigned char byte) {
 }
 
 void report_not_mz() {
-    // The first two bytes as zero-terminated text, shown safely.
+    // The first two bytes as zero-terminated text, shown safely, right-aligned
+    // in two characters as "%2s" does.
     window[2] = 0;
-    char text[3];
-    for (int p = 0; p < 3; ++p)
-        text[p] = shown_char(window[p]);
-    print_format("\n\t%2s\n", text);
+    int length = window[0] == 0 ? 0 : window[1] == 0 ? 1 : 2;
+    char text[5] = {'\n', '\t', ' ', ' ', '\n'};
+    for (int p = 0; p < length; ++p)
+        text[4 - length + p] = shown_char(window[p]);
+    print_bytes(text, sizeof text);
     // "\n\tMZ标识不正确，非可执行文件！\n"
-    print_format("\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n");
+    print_text("\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n"sv);
 }
 
-void show_field(int offset, const char *text) {
-    show_field_bytes(offset);
-    print_format(text, int(window_u16(offset)));
+void show_value(const FieldRow &row) {
+    unsigned value = window_u16(row.offset);
+    if (row.form == CHARACTERS) {
+        char characters[2] = {char(window[row.offset]), char(window[row.offset + 1])};
+        print_bytes(characters, 2);
+    } else if (row.form == DECIMAL) {
+        print_decimal(value);
+    } else {
+        print_hex(value, 4);
+        print_text("H"sv);
+    }
+    print_text("\n"sv);
 }
 
 void show_field_table() {
     // "\n\n  地址     HEX     描述\n"
-    print_format("\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n");
-    show_field_bytes(0x00);
-    // "EXE文件标识：\t%c%c\n"
-    print_format("EXE\xCE\xC4\xBC\xFE\xB1\xEA\xCA\xB6\xA3\xBA\t%c%c\n", window[0], window[1]);
-    // "末页字节数：\t%d\n"
-    show_field(0x02, "\xC4\xA9\xD2\xB3\xD7\xD6\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
-    // "文件页数：\t%d\n"
-    show_field(0x04, "\xCE\xC4\xBC\xFE\xD2\xB3\xCA\xFD\xA3\xBA\t%d\n");
-    // "重定位表项数：\t%d\n"
-    show_field(0x06, "\xD6\xD8\xB6\xA8\xCE\xBB\xB1\xED\xCF\xEE\xCA\xFD\xA3\xBA\t%d\n");
-    // "文件头节数：\t%d\n"
-    show_field(0x08, "\xCE\xC4\xBC\xFE\xCD\xB7\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
-    // "所需最小节数：\t%d\n"
-    show_field(0x0A, "\xCB\xF9\xD0\xE8\xD7\xEE\xD0\xA1\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
-    // "期望节数：\t%d\n"
-    show_field(0x0C, "\xC6\xDA\xCD\xFB\xBD\xDA\xCA\xFD\xA3\xBA\t%d\n");
-    // "SS初始值：\t%04XH\n"
-    show_field(0x0E, "SS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t%04XH\n");
-    // "SP初始值：\t%04XH\n"
-    show_field(0x10, "SP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t%04XH\n");
-    // "文件校验和：\t%04XH\n"
-    show_field(0x12, "\xCE\xC4\xBC\xFE\xD0\xA3\xD1\xE9\xBA\xCD\xA3\xBA\t%04XH\n");
-    // "IP初始值：\t%04XH\n"
-    show_field(0x14, "IP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t%04XH\n");
-    // "CS初始值：\t%04XH\n"
-    show_field(0x16, "CS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t%04XH\n");
-    // "重定位项偏移：\t%04XH\n"
-    show_field(0x18, "\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE\xC6\xAB\xD2\xC6\xA3\xBA\t%04XH\n");
-    // "覆盖号：\t%04XH\n"
-    show_field(0x1A, "\xB8\xB2\xB8\xC7\xBA\xC5\xA3\xBA\t%04XH\n");
-    // "保留：\t\t%04XH\n"
-    show_field(0x1C, "\xB1\xA3\xC1\xF4\xA3\xBA\t\t%04XH\n");
+    print_text("\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n"sv);
+    for (const FieldRow &row : FIELD_ROWS) {
+        show_field_bytes(row.offset);
+        print_text(row.caption);
+        show_value(row);
+    }
 }
 
 // The bytes from 0x1E up to the relocation table, then each entry under its
 // caption. The row start is fixed: address is always 0x1E here.
 void show_relocations(int entries, int table_offset) {
     show_column_header();
-    print_format("00000010: \t\t\t\t\t    ");
+    print_text("00000010: \t\t\t\t\t    "sv);
     while (cursor < table_offset - 1 && cursor < LAST_POSITION) {
         ++cursor;
         show_byte(cursor);
         ++column;
         ++address;
-        if (column % 16 == 0)
-            print_format("\n%08X: ", address);
+        if (column % 16 == 0) {
+            print_text("\n"sv);
+            print_hex(address, 8);
+            print_text(": "sv);
+        }
     }
-    print_format("\n");
+    print_text("\n"sv);
     for (int i = 1; i <= entries && cursor < LAST_POSITION; ++i) {
         // "重定位项%d：\n"
-        print_format("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE%d\xA3\xBA\n", i);
+        print_text("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE"sv);
+        print_decimal(unsigned(i));
+        print_text("\xA3\xBA\n"sv);
         dump_bytes(4);
-        print_format("\n");
+        print_text("\n"sv);
     }
 }
 
@@ -90,31 +129,39 @@ void show_pe_signature() {
     // The signature may lie past the window's end in a perfectly valid file.
     if (cursor + 4 > LAST_POSITION) {
         // "\n\n\tPE标识不在前500字节内，无法检查！\n"
-        print_format("\n\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD4\xDA\xC7\xB0" "500\xD7\xD6\xBD\xDA\xC4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xEC\xB2\xE9\xA3\xA1\n");
+        print_text("\n\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD4\xDA\xC7\xB0" "500\xD7\xD6\xBD\xDA\xC4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xEC\xB2\xE9\xA3\xA1\n"sv);
         return;
     }
     // "\n\nPE标识：%c%c%c%c\n"
-    print_format("\n\nPE\xB1\xEA\xCA\xB6\xA3\xBA%c%c%c%c\n", shown_char(window[cursor + 1]),
-                shown_char(window[cursor + 2]), shown_char(window[cursor + 3]),
-                shown_char(window[cursor + 4]));
+    print_text("\n\nPE\xB1\xEA\xCA\xB6\xA3\xBA"sv);
+    char characters[5];
+    for (int i = 0; i < 4; ++i)
+        characters[i] = shown_char(window[cursor + 1 + i]);
+    characters[4] = '\n';
+    print_bytes(characters, sizeof characters);
     show_column_header();
     dump_bytes(4);
     std::uint32_t signature = window_u32(cursor - 3);
     if (signature != 0x00004550) {
-        print_format("\n\t%08X\n", signature);
+        // "\n\t%08X\n"
+        print_text("\n\t"sv);
+        print_hex(signature, 8);
+        print_text("\n"sv);
         // "\n\tPE标识不正确，非PE文件！\n"
-        print_format("\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1\n");
+        print_text("\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1\n"sv);
     }
 }
 
 // The pointer field, the DOS stub and the signature that the pointer names.
 void show_pe_regions(std::uint32_t pe_offset) {
     // "\n\nPE头指针：%08X\n"
-    print_format("\n\nPE\xCD\xB7\xD6\xB8\xD5\xEB\xA3\xBA%08X\n", pe_offset);
+    print_text("\n\nPE\xCD\xB7\xD6\xB8\xD5\xEB\xA3\xBA"sv);
+    print_hex(pe_offset, 8);
+    print_text("\n"sv);
     show_column_header();
     dump_bytes(4);
     // "\n\n插桩程序：\n"
-    print_format("\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n");
+    print_text("\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n"sv);
     show_column_header();
     dump_bytes(std::int64_t(pe_offset) - 0x40);
     show_pe_signature();
@@ -149,6 +196,6 @@ void walk_regions() {
         show_pe_regions(pe_offset);
     else
         // "\n\t非PE文件！"
-        print_format("\n\t\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1");
-    print_format("\n\n");
+        print_text("\n\t\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1"sv);
+    print_text("\n\n"sv);
 }

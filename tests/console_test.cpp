@@ -36,14 +36,18 @@ std::string written_to_a_file(void (*print)()) {
 
 TEST(Output, TextsBeyondTheBufferArriveInOrder) {
     std::string out = written_to_a_file([] {
-        // Six bytes that fill the buffer exactly, then thirteen after it.
+        // Six bytes that fill the buffer exactly, then more after it.
         print_bytes(std::string(BUFFER_SIZE - 6, 'a').data(), BUFFER_SIZE - 6);
-        print_format("%04X|\n", 0xABCDu);
-        print_format("%08X|%s\n", 0x1234ABCDu, "end");
+        print_hex(0xABCD, 4);
+        print_text("|\n");
+        print_hex(0x1234ABCD, 8);
+        print_text("|");
+        print_decimal(65535);
+        print_text("\n");
         print_bytes(std::string(BUFFER_SIZE + 10, 'b').data(), BUFFER_SIZE + 10);
         print_text("last\n");
     });
-    EXPECT_EQ(out, std::string(BUFFER_SIZE - 6, 'a') + "ABCD|\n1234ABCD|end\n" + std::string(BUFFER_SIZE + 10, 'b') +
+    EXPECT_EQ(out, std::string(BUFFER_SIZE - 6, 'a') + "ABCD|\n1234ABCD|65535\n" + std::string(BUFFER_SIZE + 10, 'b') +
                        "last\n");
 }
 
