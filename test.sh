@@ -116,10 +116,11 @@ fuzz_tests() {
         "corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
 }
 
-# The benchmark on a small batch: its system-call counts (one write per
-# pass) decide; its times are only shown.
+# The benchmark on a small batch: its instruction counts (at most the
+# floor's per file) and system-call counts (one write per pass) decide; its
+# times are only shown.
 bench_tests() {
-    need_packages strace
+    need_packages strace valgrind
     step "benchmark, small batch"
     bash bench/run.sh 1000 3
 }

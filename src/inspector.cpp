@@ -62,9 +62,10 @@ int input_at(std::size_t ahead) {
     return (unsigned char)input[input_start + ahead];
 }
 
-// The six ASCII white-space bytes, whatever the locale says.
+// The six ASCII white-space bytes, whatever the locale says: the space and
+// \t \n \v \f \r, which stand together from 9 to 13.
 bool is_white_space(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // How far ahead the quote that closes the one at the next byte stands on
