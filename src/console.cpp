@@ -17,6 +17,8 @@
 
 #include <clocale>
 #include <csignal>
+
+#include "line_editor.h"
 #endif
 
 // The output of a pass: a pass fits whole, so that it is written in one go
@@ -55,35 +57,51 @@ namespace {
 // they are: a pipe, a file, a GBK terminal, or a set iconv cannot reach.
 iconv_t terminal_charset = iconv_t(-1);
 
-// A byte that is not GBK (a file byte written as a character) becomes '.',
-// so nothing reaches the terminal half-converted; a character cut off at the
-// end stays in the output for the next flush to convert whole.
-bool write_to_terminal() {
+// Lines are read with the line editor: standard input and output are both
+// a terminal.
+bool line_editing = false;
+
+// Converts from *text on into shown, as far as either reaches. A byte that
+// is not GBK (a file byte written as a character) becomes '.', so nothing
+// reaches the terminal half-converted; a character cut off at the end is
+// left unconverted. Returns the length shown.
+std::size_t convert_for_terminal(char **text, std::size_t *length, char *shown, std::size_t size) {
+    char *out = shown;
+    std::size_t out_left = size;
+    while (iconv(terminal_charset, text, length, &out, &out_left) == std::size_t(-1) && errno == EILSEQ &&
+           out_left > 0) {
+        *out++ = '.';
+        --out_left;
+        ++*text;
+        --*length;
+    }
+    return std::size_t(out - shown);
+}
+
+// Writes the first `length` bytes of the output, converted for a terminal
+// where it needs that; what is left (a character cut off at the end, and
+// the bytes after `length`) moves to the front for later.
+bool write_part(std::size_t length) {
+    char *text = output;
+    std::size_t left = length;
+    bool written = true;
+    if (terminal_charset == iconv_t(-1)) {
+        written = write_raw(output, length);
+        left = 0;
+        text += length;
+    }
     // GBK's two bytes a character are at most three in UTF-8.
     static char shown[sizeof output * 2];
-    char *in = output;
-    std::size_t in_left = output_length;
-    char *out = shown;
-    std::size_t out_left = sizeof shown;
-    bool written = true;
-    while (iconv(terminal_charset, &in, &in_left, &out, &out_left) == std::size_t(-1)) {
-        if (errno == E2BIG) {
-            written = written && write_raw(shown, std::size_t(out - shown));
-            out = shown;
-            out_left = sizeof shown;
-        } else if (errno == EILSEQ && out_left > 0) {
-            *out++ = '.';
-            --out_left;
-            ++in;
-            --in_left;
-        } else {
-            break;
-        }
-    }
-    written = written && write_raw(shown, std::size_t(out - shown));
-    std::memmove(output, in, in_left);
-    output_length = in_left;
+    for (std::size_t count; left > 0 && (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
+        written = write_raw(shown, count) && written;
+    std::size_t kept = output_length - std::size_t(text - output);
+    std::memmove(output, text, kept);
+    output_length = kept;
     return written;
+}
+
+bool write_output() {
+    return write_part(output_length);
 }
 
 // A terminal left with byte-wise erasing (as a new pseudo-terminal is)
@@ -120,19 +138,38 @@ void start_console() {
         std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
         terminal_charset = iconv_open(target, "GBK");
     }
+    if (terminal_input && terminal_output) {
+        line_editing = true;
+        start_line_editor();
+    }
 }
 
+// With the line editor, the unfinished last line, the prompt, is left for
+// the editor to show: it redraws the line as it is edited.
 bool flush_output() {
-    if (terminal_charset != iconv_t(-1))
-        return write_to_terminal();
-    bool written = write_raw(output, output_length);
-    output_length = 0;
-    return written;
+    std::size_t length = output_length;
+    if (line_editing)
+        while (length > 0 && output[length - 1] != '\n')
+            --length;
+    return write_part(length);
 }
 
-// A terminal's own line editing has run on what arrives: the typed bytes
-// are the path, as they come.
 std::size_t read_input(char *buffer, std::size_t size) {
+    if (line_editing) {
+        static char prompt[1024];
+        char *text = output;
+        std::size_t left = output_length < sizeof prompt ? output_length : sizeof prompt - 1;
+        std::size_t length = left;
+        if (terminal_charset == iconv_t(-1))
+            std::memcpy(prompt, output, length);
+        else
+            length = convert_for_terminal(&text, &left, prompt, sizeof prompt - 1);
+        prompt[length] = '\0';
+        output_length = 0;
+        return read_edited_line(prompt, buffer, size);
+    }
+    // A terminal's own line editing has run on what arrives: the typed
+    // bytes are the path, as they come.
     for (;;) {
         ssize_t got = read(0, buffer, size);
         if (got >= 0)
@@ -217,6 +254,14 @@ bool flush_output() {
     return written;
 }
 
+namespace {
+
+bool write_output() {
+    return flush_output();
+}
+
+}  // namespace
+
 // A console line is read as UTF-16, whatever the code pages, and handed on
 // as UTF-8; the word splitting sees the same ASCII white space and quotes.
 std::size_t read_input(char *buffer, std::size_t size) {
@@ -262,7 +307,7 @@ int open_path(const char *path) {
 void print_bytes_through(const char *text, std::size_t length) {
     while (length > 0) {
         if (output_length == sizeof output)
-            flush_output();
+            write_output();
         std::size_t room = sizeof output - output_length;
         std::size_t part = length < room ? length : room;
         std::memcpy(output + output_length, text, part);

@@ -62,12 +62,6 @@ int input_at(std::size_t ahead) {
     return (unsigned char)input[input_start + ahead];
 }
 
-// The six ASCII white-space bytes, whatever the locale says: the space and
-// \t \n \v \f \r, which stand together from 9 to 13.
-bool is_white_space(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // How far ahead the quote that closes the one at the next byte stands on
 // the same line; 0 when the line ends first; PATH_BUFFER_SIZE + 1 when it
 // is not within reach, so that the path between would be too long anyway.
@@ -105,6 +99,11 @@ std::size_t take_long_quoted_word() {
 }
 
 }  // namespace
+
+// The space and \t \n \v \f \r, which stand together from 9 to 13.
+bool is_white_space(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 long read_word(char *buffer, std::size_t size) {
     int c = input_at(0);

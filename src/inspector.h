@@ -24,6 +24,9 @@ std::uint32_t window_u32(int p);
 // when a read fails.
 bool load_window(int file);
 
+// The six ASCII white-space bytes that split the words, whatever the locale.
+bool is_white_space(int c);
+
 // Reads the next path into buffer (size bytes) and returns its full length,
 // or -1 once standard input has ended. A path is a white-space-delimited
 // word, or what stands between a quote (" or ') and the same quote later on

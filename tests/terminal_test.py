@@ -26,6 +26,7 @@ import unicodedata
 import unittest
 
 PROMPT = b"Please input the file's path:"
+CTRL_D_DRAWN = b"^D\b\b  \b\b"
 PROGRAM = None
 TIMEOUT = 60
 
@@ -169,7 +170,9 @@ class NativeTerminal(unittest.TestCase):
             s.type(line + b"\r")
         status = s.end_input()
         self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status)
-        return s.out
+        # The line editor draws the Ctrl-D that ends the input and erases it.
+        self.assertTrue(s.out.endswith(PROMPT + CTRL_D_DRAWN + b"\r\n"), s.out[-100:])
+        return s.out.replace(CTRL_D_DRAWN, b"")
 
     def expected_on_terminal(self, lines, charset):
         """The piped output converted for the terminal, with the terminal's
@@ -217,6 +220,20 @@ class NativeTerminal(unittest.TestCase):
                 self.assertNotIn(b"Can not read the file!", out)
 
 
+    def test_output_to_a_file_gets_the_gbk_bytes(self):
+        """Typed at a terminal with the output going to a file: no line
+        editor, no conversion, the bytes that a pipe gets."""
+        output = os.path.join(self.folder, "report.txt")
+        s = PtySession(["/bin/sh", "-c", '"$0" > "$1"', PROGRAM, output], self.folder, "C.UTF-8")
+        os.write(s.fd, b"usual.exe\r")
+        os.write(s.fd, b"\x04")
+        s.read_until(lambda: False)
+        _, status = os.waitpid(s.pid, 0)
+        self.assertEqual(status, 0)
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), piped_output([PROGRAM], self.folder, b"usual.exe\n"))
+
+
 class TmuxScreen:
     """The program in a tmux window of 200 columns: what the screen shows."""
 
@@ -254,6 +271,15 @@ class TmuxScreen:
     def type_line(self, text):
         self.tmux("send-keys", "-l", text)
         self.tmux("send-keys", "Enter")
+
+    def type_keys(self, *keys):
+        """Each key typed on its own, named as tmux names them or ("l", text)."""
+        for key in keys:
+            if isinstance(key, tuple):
+                self.tmux("send-keys", "-l", key[1])
+            else:
+                self.tmux("send-keys", key)
+            time.sleep(0.2)
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
@@ -318,6 +344,64 @@ class NativeScreenLayout(unittest.TestCase):
         self.assertIn("重定位项2：", text)
 
 
+class NativeLineEditing(unittest.TestCase):
+    """Typing paths as a person does: completion, recall, editing keys."""
+
+    def screen_after(self, *lines):
+        """Each line is a list of keys, typed once its prompt is on the
+        screen; returns the screen once the prompt after the last shows."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-edit-")
+        make_fixtures(folder)
+        screen = TmuxScreen(PROGRAM, folder, "C.UTF-8")
+        try:
+            for count, keys in enumerate(lines, 1):
+                screen.wait_for_prompts(count)
+                screen.type_keys(*keys)
+            screen.wait_for_prompts(len(lines) + 1)
+            return screen.screen()
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
+
+    def passes(self, screen):
+        """What each pass showed after its prompt: the typed line and the
+        first two bytes of a non-MZ file, or the failure message."""
+        shown = []
+        for part in screen.split(PROMPT.decode())[1:]:
+            marks = re.findall(r"^\s+(Q\d)$", part, re.M)
+            shown.append((part.split("\n")[0].split("  地址")[0].rstrip(),
+                          marks[0] if marks else "Can not read" if "Can not read" in part else "?"))
+        return shown
+
+    def test_tab_completes_and_the_completed_path_opens(self):
+        screen = self.screen_after([("l", "pla"), "Tab", "Enter"], [("l", "测"), "Tab", "Enter"],
+                                   [("l", "my"), "Tab", ("l", "a"), "Tab", "Enter"],
+                                   [("l", "'my files/a"), "Tab", "Enter"])
+        self.assertEqual(self.passes(screen)[:4], [("plain.exe", "Q4"), ("测试.exe", "Q1"),
+                                                   ("'my files/a b.exe'", "Q3"), ("'my files/a b.exe'", "Q3")],
+                         screen)
+
+    def test_second_tab_lists_the_choices(self):
+        screen = self.screen_after([("l", "notgbk"), "Tab", "Tab", ("l", "1.bin"), "Enter"])
+        self.assertRegex(screen, r"notgbk1\.bin\s+notgbk2\.bin")
+
+    def test_up_and_down_recall_the_lines_typed_before(self):
+        screen = self.screen_after([("l", "plain.exe"), "Enter"], [("l", "café.exe"), "Enter"],
+                                   ["Up", "Up", "Enter"], ["Up", "Up", "Up", "Down", "Enter"])
+        self.assertEqual([mark for _, mark in self.passes(screen)[:4]], ["Q4", "Q2", "Q4", "Q2"], screen)
+
+    def test_arrow_keys_edit_and_never_become_part_of_a_path(self):
+        screen = self.screen_after(["Down", "Up", ("l", "plainXexe"), "Left", "Left", "Left", "BSpace",
+                                    ("l", "."), "Right", "Right", "Right", "Enter"],
+                                   [("l", "测试测"), "BSpace", ("l", ".exe"), "Enter"])
+        self.assertEqual(self.passes(screen)[:2], [("plain.exe", "Q4"), ("测试.exe", "Q1")], screen)
+        self.assertNotIn("\x1b", screen)
+
+    def test_second_word_of_a_line_gets_its_own_prompt(self):
+        screen = self.screen_after([("l", "plain.exe 测试.exe"), "Enter"])
+        self.assertEqual(self.passes(screen)[:2], [("plain.exe 测试.exe", "Q4"), ("", "Q1")], screen)
+
+
 class WindowsConsole(unittest.TestCase):
     """The Windows build under Wine in a pseudo-terminal, which Wine turns
     into a console: the program writes with WriteConsoleW and reads with
@@ -362,7 +446,7 @@ def main():
     which.add_argument("--windows")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
-    cases = [NativeTerminal, NativeScreenLayout] if args.native else [WindowsConsole]
+    cases = [NativeTerminal, NativeScreenLayout, NativeLineEditing] if args.native else [WindowsConsole]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
