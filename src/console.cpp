@@ -138,10 +138,7 @@ void start_console() {
         std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
         terminal_charset = iconv_open(target, "GBK");
     }
-    if (terminal_input && terminal_output) {
-        line_editing = true;
-        start_line_editor();
-    }
+    line_editing = terminal_input && terminal_output && start_line_editor();
 }
 
 // With the line editor, the unfinished last line, the prompt, is left for

@@ -1,5 +1,6 @@
 #include "line_editor.h"
 
+#include <dlfcn.h>
 #include <editline/readline.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,39 @@
 #include "inspector.h"
 
 namespace {
+
+// libedit is loaded only when a terminal is there to edit on, so that a run
+// on pipes and files pays nothing for it; these are the parts used.
+char *(*edit_readline)(const char *);
+int (*edit_add_history)(const char *);
+char **(*edit_completion_matches)(const char *, rl_compentry_func_t *);
+rl_compentry_func_t *edit_filename_completion;
+char **edit_line_buffer;
+rl_completion_func_t **edit_attempted_completion;
+const char **edit_word_breaks;
+int *edit_append_character;
+int *edit_completion_over;
+FILE **edit_outstream;
+
+template <class T>
+bool find(void *library, const char *name, T *part) {
+    *part = reinterpret_cast<T>(dlsym(library, name));
+    return *part != nullptr;
+}
+
+bool load_libedit() {
+    void *library = dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
+    return library != nullptr && find(library, "readline", &edit_readline) &&
+           find(library, "add_history", &edit_add_history) &&
+           find(library, "rl_completion_matches", &edit_completion_matches) &&
+           find(library, "rl_filename_completion_function", &edit_filename_completion) &&
+           find(library, "rl_line_buffer", &edit_line_buffer) &&
+           find(library, "rl_attempted_completion_function", &edit_attempted_completion) &&
+           find(library, "rl_basic_word_break_characters", &edit_word_breaks) &&
+           find(library, "rl_completion_append_character", &edit_append_character) &&
+           find(library, "rl_attempted_completion_over", &edit_completion_over) &&
+           find(library, "rl_outstream", &edit_outstream);
+}
 
 // The line being handed on, as the editor allocated it, and how far.
 char *line = nullptr;
@@ -64,18 +98,19 @@ bool is_folder(const char *name) {
 // name that holds white space in quotes, so that it reads back as one path.
 // A folder is completed with '/', a file with its closing quote and a space.
 char **complete_path(const char *, int start, int end) {
-    rl_attempted_completion_over = 1;
+    *edit_completion_over = 1;
+    const char *typed_line = *edit_line_buffer;
     char quote = 0;
-    int word = word_at_cursor(rl_line_buffer, end, &quote);
+    int word = word_at_cursor(typed_line, end, &quote);
     if (word > start)
         return nullptr;
     int typed = word + (quote != 0 ? 1 : 0);
     char prefix[PATH_BUFFER_SIZE];
     if (end - typed >= int(sizeof prefix))
         return nullptr;
-    std::memcpy(prefix, rl_line_buffer + typed, std::size_t(end - typed));
+    std::memcpy(prefix, typed_line + typed, std::size_t(end - typed));
     prefix[end - typed] = '\0';
-    char **matches = rl_completion_matches(prefix, rl_filename_completion_function);
+    char **matches = edit_completion_matches(prefix, edit_filename_completion);
     if (matches == nullptr)
         return nullptr;
     const char *name = matches[0];
@@ -99,9 +134,9 @@ char **complete_path(const char *, int start, int end) {
     else if (single && quote != 0)
         completed[at++] = quote;
     completed[at] = '\0';
-    rl_completion_append_character = single && !folder ? ' ' : '\0';
+    *edit_append_character = single && !folder ? ' ' : '\0';
     int kept = start - word;
-    if (std::strncmp(completed, rl_line_buffer + word, std::size_t(kept)) != 0)
+    if (std::strncmp(completed, typed_line + word, std::size_t(kept)) != 0)
         return matches;
     std::free(matches[0]);
     matches[0] = strdup(completed + kept);
@@ -110,24 +145,27 @@ char **complete_path(const char *, int start, int end) {
 
 }  // namespace
 
-void start_line_editor() {
-    rl_readline_name = "mzinspect";
-    rl_basic_word_break_characters = " \t\n\v\f\r";
-    rl_attempted_completion_function = complete_path;
+bool start_line_editor() {
+    if (!load_libedit())
+        return false;
+    *edit_word_breaks = " \t\n\v\f\r";
+    *edit_attempted_completion = complete_path;
+    return true;
 }
 
 std::size_t read_edited_line(const char *prompt, char *buffer, std::size_t size) {
     if (line == nullptr) {
-        line = readline(prompt);
+        line = edit_readline(prompt);
         if (line == nullptr) {
             // The editor shows the Ctrl-D that ended the input as "^D";
             // the screen reads as before without it.
-            std::fputs("\b\b  \b\b", rl_outstream != nullptr ? rl_outstream : stdout);
-            std::fflush(rl_outstream != nullptr ? rl_outstream : stdout);
+            FILE *screen = *edit_outstream != nullptr ? *edit_outstream : stdout;
+            std::fputs("\b\b  \b\b", screen);
+            std::fflush(screen);
             return 0;
         }
         if (line[0] != '\0')
-            add_history(line);
+            edit_add_history(line);
         line_taken = 0;
     }
     std::size_t rest = std::strlen(line + line_taken);

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 
-// Once, when standard input and output are both a terminal.
-void start_line_editor();
+// Once, when standard input and output are both a terminal; false where
+// libedit (libedit.so.2) cannot be loaded, and lines are read as they come.
+bool start_line_editor();
 
 // Shows the prompt and reads an edited line into buffer (size bytes) with
 // its line end; a line longer than the buffer comes in parts, and the prompt
