@@ -11,31 +11,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "captured_output.h"
 #include "console.h"
 
 namespace {
 
 constexpr size_t BUFFER_SIZE = 1 << 16;
 
-// Standard output as a temporary file, as a pipe or a file would take it.
-std::string written_to_a_file(void (*print)()) {
-    std::FILE *sink = std::tmpfile();
-    int saved = dup(1);
-    dup2(fileno(sink), 1);
-    print();
-    flush_output();
-    dup2(saved, 1);
-    close(saved);
-    std::string bytes;
-    std::rewind(sink);
-    for (int c; (c = std::fgetc(sink)) != EOF;)
-        bytes += char(c);
-    std::fclose(sink);
-    return bytes;
-}
-
 TEST(Output, TextsBeyondTheBufferArriveInOrder) {
-    std::string out = written_to_a_file([] {
+    std::string out = captured([] {
         // Six bytes that fill the buffer exactly, then more after it.
         print_bytes(std::string(BUFFER_SIZE - 6, 'a').data(), BUFFER_SIZE - 6);
         print_hex(0xABCD, 4);

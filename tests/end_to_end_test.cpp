@@ -345,6 +345,13 @@ std::string reloc_entries(const std::string &w, int first_entry, int count, size
 
 const std::string RELOC_ROW_START = "00000010: \t\t\t\t\t    ";
 
+// No bytes before the table, two entries from 0x1E on, the gap after them.
+std::string two_relocations_from_0x1E(const std::string &f) {
+    std::string w = window_of(f);
+    return mz_pass(f, HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 2, 0x1E) + HEADER + rows(w, 0x26, 0x3B) +
+                          after_gap(w));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, WholeOutput,
     testing::Values(
@@ -473,20 +480,10 @@ INSTANTIATE_TEST_SUITE_P(
                                            rows(w, 0x4C, 0xDB) + signature_part(w, 0xDC) + "\n\n");
                  }},
         // A table that begins before 0x1E is shown from 0x1E on.
-        FileCase{"RelocationTableAt0",
-                 [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0}}); },
-                 [](const std::string &f) {
-                     std::string w = window_of(f);
-                     return mz_pass(f, HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 2, 0x1E) + HEADER +
-                                           rows(w, 0x26, 0x3B) + after_gap(w));
-                 }},
-        FileCase{"RelocationTableAt0x10",
-                 [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0x10}}); },
-                 [](const std::string &f) {
-                     std::string w = window_of(f);
-                     return mz_pass(f, HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 2, 0x1E) + HEADER +
-                                           rows(w, 0x26, 0x3B) + after_gap(w));
-                 }},
+        FileCase{"RelocationTableAt0", [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0}}); },
+                 two_relocations_from_0x1E},
+        FileCase{"RelocationTableAt0x10", [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0x10}}); },
+                 two_relocations_from_0x1E},
         // The last entry ends at 0x3A, 0x3B and 0x3C: a gap of one byte, a
         // gap of none (its header and empty row), and no gap.
         FileCase{"RelocationEndingAt0x3A",

@@ -2,35 +2,14 @@
 // by hand: labels, empty leading cells, line ends only between rows.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
-#include "console.h"
+#include "captured_output.h"
 #include "hexview.h"
 #include "inspector.h"
 
 namespace {
-
-// Runs fn with standard output sent to a temporary file; returns its bytes.
-template <class F>
-std::string captured(F fn) {
-    std::fflush(stdout);
-    std::FILE *sink = std::tmpfile();
-    int saved = dup(1);
-    dup2(fileno(sink), 1);
-    fn();
-    flush_output();
-    dup2(saved, 1);
-    close(saved);
-    std::string bytes;
-    std::rewind(sink);
-    for (int c; (c = std::fgetc(sink)) != EOF;)
-        bytes += char(c);
-    std::fclose(sink);
-    return bytes;
-}
 
 // Each position p holds the low byte of p, so a cell names its own position.
 void fill_window_with_positions() {
