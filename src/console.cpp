@@ -23,8 +23,8 @@
 
 // The output of a pass: a pass fits whole, so that it is written in one go
 // when the next prompt is flushed.
-char output[1 << 16];
-std::size_t output_length = 0;
+char pass_output[1 << 16];
+std::size_t pass_length = 0;
 
 namespace {
 
@@ -78,30 +78,30 @@ std::size_t convert_for_terminal(char **text, std::size_t *length, char *shown, 
     return std::size_t(out - shown);
 }
 
-// Writes the first `length` bytes of the output, converted for a terminal
+// Writes the first `length` bytes of the pass, converted for a terminal
 // where it needs that; what is left (a character cut off at the end, and
 // the bytes after `length`) moves to the front for later.
 bool write_part(std::size_t length) {
-    char *text = output;
+    char *text = pass_output;
     std::size_t left = length;
     bool written = true;
     if (terminal_charset == iconv_t(-1)) {
-        written = write_raw(output, length);
+        written = write_raw(pass_output, length);
         left = 0;
         text += length;
     }
     // GBK's two bytes a character are at most three in UTF-8.
-    static char shown[sizeof output * 2];
+    static char shown[sizeof pass_output * 2];
     for (std::size_t count; left > 0 && (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
         written = write_raw(shown, count) && written;
-    std::size_t kept = output_length - std::size_t(text - output);
-    std::memmove(output, text, kept);
-    output_length = kept;
+    std::size_t kept = pass_length - std::size_t(text - pass_output);
+    std::memmove(pass_output, text, kept);
+    pass_length = kept;
     return written;
 }
 
 bool write_output() {
-    return write_part(output_length);
+    return write_part(pass_length);
 }
 
 // A terminal left with byte-wise erasing (as a new pseudo-terminal is)
@@ -144,9 +144,9 @@ void start_console() {
 // With the line editor, the unfinished last line, the prompt, is left for
 // the editor to show: it redraws the line as it is edited.
 bool flush_output() {
-    std::size_t length = output_length;
+    std::size_t length = pass_length;
     if (line_editing)
-        while (length > 0 && output[length - 1] != '\n')
+        while (length > 0 && pass_output[length - 1] != '\n')
             --length;
     return write_part(length);
 }
@@ -154,15 +154,15 @@ bool flush_output() {
 std::size_t read_input(char *buffer, std::size_t size) {
     if (line_editing) {
         static char prompt[1024];
-        char *text = output;
-        std::size_t left = output_length < sizeof prompt ? output_length : sizeof prompt - 1;
+        char *text = pass_output;
+        std::size_t left = pass_length < sizeof prompt ? pass_length : sizeof prompt - 1;
         std::size_t length = left;
         if (terminal_charset == iconv_t(-1))
-            std::memcpy(prompt, output, length);
+            std::memcpy(prompt, pass_output, length);
         else
             length = convert_for_terminal(&text, &left, prompt, sizeof prompt - 1);
         prompt[length] = '\0';
-        output_length = 0;
+        pass_length = 0;
         return read_edited_line(prompt, buffer, size);
     }
     // A terminal's own line editing has run on what arrives: the typed
@@ -204,16 +204,16 @@ bool write_to_console() {
     static wchar_t shown[4096 + 2];
     std::size_t count = 0, p = 0;
     bool written = true;
-    while (p < output_length) {
-        unsigned char byte = (unsigned char)output[p];
+    while (p < pass_length) {
+        unsigned char byte = (unsigned char)pass_output[p];
         if (byte < 0x80) {
             if (byte == '\n')
                 shown[count++] = L'\r';
             shown[count++] = wchar_t(byte);
             p += 1;
-        } else if (p + 1 == output_length && byte >= 0x81 && byte <= 0xFE) {
+        } else if (p + 1 == pass_length && byte >= 0x81 && byte <= 0xFE) {
             break;
-        } else if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, output + p, 2, shown + count, 1) == 1) {
+        } else if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, pass_output + p, 2, shown + count, 1) == 1) {
             count += 1;
             p += 2;
         } else {
@@ -226,8 +226,8 @@ bool write_to_console() {
         }
     }
     written = written && write_wide(shown, count);
-    std::memmove(output, output + p, output_length - p);
-    output_length -= p;
+    std::memmove(pass_output, pass_output + p, pass_length - p);
+    pass_length -= p;
     return written;
 }
 
@@ -246,8 +246,8 @@ void start_console() {
 bool flush_output() {
     if (console_output != nullptr)
         return write_to_console();
-    bool written = write_raw(output, output_length);
-    output_length = 0;
+    bool written = write_raw(pass_output, pass_length);
+    pass_length = 0;
     return written;
 }
 
@@ -303,12 +303,12 @@ int open_path(const char *path) {
 // A text longer than the room left: what fits, a flush, and so on.
 void print_bytes_through(const char *text, std::size_t length) {
     while (length > 0) {
-        if (output_length == sizeof output)
+        if (pass_length == sizeof pass_output)
             write_output();
-        std::size_t room = sizeof output - output_length;
+        std::size_t room = sizeof pass_output - pass_length;
         std::size_t part = length < room ? length : room;
-        std::memcpy(output + output_length, text, part);
-        output_length += part;
+        std::memcpy(pass_output + pass_length, text, part);
+        pass_length += part;
         text += part;
         length -= part;
     }

@@ -15,15 +15,15 @@ void start_console();
 
 // The pass's output as printed so far. Only the layer writes it out; it is
 // here for the inline print below, as stdio's buffer is for putc.
-extern char output[1 << 16];
-extern std::size_t output_length;
+extern char pass_output[1 << 16];
+extern std::size_t pass_length;
 
 // Appends to the pass's output; nothing is written before flush_output.
 void print_bytes_through(const char *text, std::size_t length);
 inline void print_bytes(const char *text, std::size_t length) {
-    if (length <= sizeof output && output_length <= sizeof output - length) {
-        std::memcpy(output + output_length, text, length);
-        output_length += length;
+    if (length <= sizeof pass_output && pass_length <= sizeof pass_output - length) {
+        std::memcpy(pass_output + pass_length, text, length);
+        pass_length += length;
     } else {
         print_bytes_through(text, length);
     }
@@ -36,8 +36,9 @@ void print_hex(std::uint32_t value, int digits);
 // "%u"
 void print_decimal(unsigned value);
 
-// Writes out what has been printed; false once standard output can no
-// longer be written.
+// Writes out what has been printed, before the program waits for input;
+// false once standard output can no longer be written. Where lines are
+// edited, the unfinished last line (the prompt) is left for the editor.
 bool flush_output();
 
 // Reads the next bytes of standard input, at most size (at least 8192);
