@@ -572,6 +572,28 @@ TEST_F(Fixtures, WindowHoldsTheBytesOnDisk) {
 
 // ---- Paths as they come ----
 
+// A file that delivers its bytes in parts (a named pipe, a process
+// substitution such as <(cat a.exe)) still fills the window.
+TEST_F(Fixtures, FileDeliveredInPartsIsReadWhole) {
+    if (windows_build())
+        GTEST_SKIP() << "no named pipes by path under Wine";
+    std::string fifo = dir_ + "/parts.exe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string file = usual_pe();
+    pid_t writer = fork();
+    if (writer == 0) {
+        int out = open(fifo.c_str(), O_WRONLY);
+        ssize_t first = ::write(out, file.data(), 2);
+        usleep(200000);
+        ssize_t rest = ::write(out, file.data() + 2, file.size() - 2);
+        _exit(first == 2 && rest == ssize_t(file.size() - 2) ? 0 : 1);
+    }
+    EXPECT_EQ(run("parts.exe\n"), mz_pass(file, usual_walk(window_of(file))) + END);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(Fixtures, PathsThatNameNoReadableFile) {
     ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0700), 0);
     EXPECT_EQ(run("missing.exe\n"), PROMPT + CANNOT_READ + END);

@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "000001F0: F0 F1 F2 F3 ", 499, 0x1F4},
         DumpCase{"ShowsNothingOnceTheWindowIsShown", 499, 0x1F4, 4,
                  "000001F0: " + spaces(12), 499, 0x1F4},
+        // "%08X": every digit of the address, as far as the view counts.
+        DumpCase{"LabelShowsAllEightDigits", 0x0F, 0x1234567E, 2,
+                 "12345670: " + spaces(42) + "10 11 ", 0x11, 0x12345680},
         DumpCase{"HighBytesShowUnsigned", 0xFB, 0xFC, 4,
                  "000000F0: " + spaces(36) + "FC FD FE FF ", 0xFF, 0x100}),
     [](const testing::TestParamInfo<DumpCase> &info) { return std::string(info.param.name); });
