@@ -83,17 +83,17 @@ std::size_t convert_for_terminal(char **text, std::size_t *length, char *shown, 
 // the bytes after `length`) moves to the front for later.
 bool write_part(std::size_t length) {
     char *text = pass_output;
-    std::size_t left = length;
     bool written = true;
     if (terminal_charset == iconv_t(-1)) {
         written = write_raw(pass_output, length);
-        left = 0;
         text += length;
+    } else {
+        // GBK's two bytes a character are at most three in UTF-8.
+        static char shown[sizeof pass_output * 2];
+        std::size_t left = length;
+        for (std::size_t count; left > 0 && (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
+            written = write_raw(shown, count) && written;
     }
-    // GBK's two bytes a character are at most three in UTF-8.
-    static char shown[sizeof pass_output * 2];
-    for (std::size_t count; left > 0 && (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
-        written = write_raw(shown, count) && written;
     std::size_t kept = pass_length - std::size_t(text - pass_output);
     std::memmove(pass_output, text, kept);
     pass_length = kept;

@@ -105,6 +105,10 @@ bool is_white_space(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+bool is_quote(int c) {
+    return c == '"' || c == '\'';
+}
+
 long read_word(char *buffer, std::size_t size) {
     int c = input_at(0);
     for (; c != EOF && is_white_space(c); c = input_at(0))
@@ -112,7 +116,7 @@ long read_word(char *buffer, std::size_t size) {
     if (c == EOF)
         return -1;
     std::size_t length = 0;
-    std::size_t quote_at = c == '"' || c == '\'' ? closing_quote() : 0;
+    std::size_t quote_at = is_quote(c) ? closing_quote() : 0;
     if (quote_at > PATH_BUFFER_SIZE) {
         length = take_long_quoted_word();
     } else if (quote_at > 0) {

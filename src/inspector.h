@@ -26,6 +26,8 @@ bool load_window(int file);
 
 // The six ASCII white-space bytes that split the words, whatever the locale.
 bool is_white_space(int c);
+// The two quotes that can enclose a path: " and '.
+bool is_quote(int c);
 
 // Reads the next path into buffer (size bytes) and returns its full length,
 // or -1 once standard input has ended. A path is a white-space-delimited

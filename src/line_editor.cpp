@@ -49,10 +49,6 @@ bool load_libedit() {
 char *line = nullptr;
 std::size_t line_taken = 0;
 
-bool is_quote(char c) {
-    return c == '"' || c == '\'';
-}
-
 // Where the word that ends at the cursor (end) begins, and its opening
 // quote (0 for none), as the words of a line are split when it is read.
 int word_at_cursor(const char *text, int end, char *quote) {
