@@ -1,6 +1,9 @@
 // The layer between the program and what it runs on: the pass's output, as
 // exact GBK bytes to a pipe or a file and in a form that a real terminal or
 // console shows; standard input as bytes; and the opening of a typed path.
+// One interface, one source file per platform (console_posix.cpp,
+// console_windows.cpp; the build picks one), and console_output.cpp for the
+// output buffer and number formats that both share.
 #ifndef MZINSPECT_CONSOLE_H
 #define MZINSPECT_CONSOLE_H
 
@@ -12,6 +15,8 @@
 // Once, before anything is printed or read: learns whether standard output
 // and input are a terminal or console and what a terminal shows.
 void start_console();
+// Once, at the end: leaves a terminal in the modes it was found in.
+void stop_console();
 
 // The pass's output as printed so far. Only the layer writes it out; it is
 // here for the inline print below, as stdio's buffer is for putc.
@@ -40,6 +45,10 @@ void print_decimal(unsigned value);
 // false once standard output can no longer be written. Where lines are
 // edited, the unfinished last line (the prompt) is left for the editor.
 bool flush_output();
+
+// Writes out all that has been printed, converted as flush_output does, the
+// prompt included; for a pass that outgrows the buffer.
+bool write_output();
 
 // Reads the next bytes of standard input, at most size (at least 8192);
 // returns how many, 0 at its end. Typed at a Windows console they are UTF-8.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console.h"
-#include "inspector.h"
+#include "window.h"
 
 int cursor = -1;
 std::uint32_t address = 0;

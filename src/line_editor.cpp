@@ -1,74 +1,449 @@
 #include "line_editor.h"
 
-#include <dlfcn.h>
-#include <editline/readline.h>
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
-#include "inspector.h"
+#include "typed_names.h"
+#include "words.h"
 
 namespace {
 
-// libedit is loaded only when a terminal is there to edit on, so that a run
-// on pipes and files pays nothing for it; these are the parts used.
-char *(*edit_readline)(const char *);
-int (*edit_add_history)(const char *);
-char **(*edit_completion_matches)(const char *, rl_compentry_func_t *);
-rl_compentry_func_t *edit_filename_completion;
-char **edit_line_buffer;
-rl_completion_func_t **edit_attempted_completion;
-const char **edit_word_breaks;
-int *edit_append_character;
-int *edit_completion_over;
-FILE **edit_outstream;
+// ---- The terminal's modes ----
 
-template <class T>
-bool find(void *library, const char *name, T *part) {
-    *part = reinterpret_cast<T>(dlsym(library, name));
-    return *part != nullptr;
+termios found_modes;    // as the terminal was found
+termios reading_modes;  // as the program reads in
+bool modes_kept = false;
+
+volatile sig_atomic_t window_resized = 0;
+volatile sig_atomic_t resumed = 0;
+
+void set_handler(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal_number, &action, nullptr);
 }
 
-bool load_libedit() {
-    void *library = dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
-    return library != nullptr && find(library, "readline", &edit_readline) &&
-           find(library, "add_history", &edit_add_history) &&
-           find(library, "rl_completion_matches", &edit_completion_matches) &&
-           find(library, "rl_filename_completion_function", &edit_filename_completion) &&
-           find(library, "rl_line_buffer", &edit_line_buffer) &&
-           find(library, "rl_attempted_completion_function", &edit_attempted_completion) &&
-           find(library, "rl_basic_word_break_characters", &edit_word_breaks) &&
-           find(library, "rl_completion_append_character", &edit_append_character) &&
-           find(library, "rl_attempted_completion_over", &edit_completion_over) &&
-           find(library, "rl_outstream", &edit_outstream);
+// Ends the program by the signal, as it would have ended without the
+// handler (reset on entry), once the terminal is as it was found.
+void on_ending_signal(int signal_number) {
+    tcsetattr(0, TCSANOW, &found_modes);
+    raise(signal_number);
 }
 
-// The line being handed on, as the editor allocated it, and how far.
-char *line = nullptr;
-std::size_t line_taken = 0;
+// Ctrl-Z: the terminal as it was found while the program is stopped, its
+// reading modes again after fg, and the edit line drawn anew.
+void on_stop(int) {
+    int saved_errno = errno;
+    tcsetattr(0, TCSANOW, &found_modes);
+    set_handler(SIGTSTP, SIG_DFL, 0);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    set_handler(SIGTSTP, on_stop, SA_RESTART);
+    tcsetattr(0, TCSANOW, &reading_modes);
+    resumed = 1;
+    errno = saved_errno;
+}
 
-// Where the word that ends at the cursor (end) begins, and its opening
-// quote (0 for none), as the words of a line are split when it is read.
-int word_at_cursor(const char *text, int end, char *quote) {
+void on_resize(int) {
+    window_resized = 1;
+}
+
+// A signal that the program's caller ignores (nohup's SIGHUP) stays ignored.
+void set_handler_unless_ignored(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction old {};
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+        return;
+    set_handler(signal_number, handler, flags);
+}
+
+void keep_the_terminal_sane() {
+    for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        set_handler_unless_ignored(ending, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+    set_handler_unless_ignored(SIGTSTP, on_stop, SA_RESTART);
+}
+
+// ---- Writing to the terminal ----
+
+bool write_all(const char *bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = write(1, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        length -= std::size_t(written);
+    }
+    return true;
+}
+
+void write_text(const char *text) {
+    write_all(text, std::strlen(text));
+}
+
+void ring_bell() {
+    write_text("\a");
+}
+
+int columns = 80;
+
+void read_columns() {
+    winsize size{};
+    columns = ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+// ---- Typed keys ----
+
+// Keys are read as they come and taken from here one byte at a time; the
+// line is drawn anew only when all that has arrived is taken, so a paste
+// costs one drawing, not one a byte.
+char keys[4096];
+std::size_t keys_start = 0;
+std::size_t keys_end = 0;
+bool input_ended = false;
+
+void draw_line();
+
+// Waits up to timeout ms (-1: for ever) for keys; false when none came in
+// time or the input has ended. While it waits, a resize or a return from
+// Ctrl-Z draws the line anew.
+bool wait_for_keys(int timeout) {
+    sigset_t waiting, outside;
+    sigemptyset(&waiting);
+    sigaddset(&waiting, SIGWINCH);
+    sigaddset(&waiting, SIGTSTP);
+    while (!input_ended) {
+        // The flags are looked at with their signals held, and the signals
+        // let in only inside ppoll, so that none is missed between the two.
+        sigprocmask(SIG_BLOCK, &waiting, &outside);
+        if (window_resized || resumed) {
+            window_resized = resumed = 0;
+            sigprocmask(SIG_SETMASK, &outside, nullptr);
+            read_columns();
+            draw_line();
+            continue;
+        }
+        pollfd input{0, POLLIN, 0};
+        timespec limit{timeout / 1000, long(timeout % 1000) * 1000000};
+        int ready = ppoll(&input, 1, timeout < 0 ? nullptr : &limit, &outside);
+        sigprocmask(SIG_SETMASK, &outside, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return false;
+        ssize_t got = ready < 0 ? -1 : read(0, keys, sizeof keys);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0) {
+            input_ended = true;
+            return false;
+        }
+        keys_start = 0;
+        keys_end = std::size_t(got);
+        return true;
+    }
+    return false;
+}
+
+constexpr int NO_KEY = -1;
+
+// The next typed byte, or NO_KEY when none comes within timeout ms or the
+// input has ended.
+int next_byte(int timeout) {
+    if (keys_start == keys_end && !wait_for_keys(timeout))
+        return NO_KEY;
+    return (unsigned char)keys[keys_start++];
+}
+
+// How long the rest of an escape sequence may take to arrive; a lone Esc
+// key is over after it.
+constexpr int SEQUENCE_TIME = 50;
+
+enum Key { NONE, UP, DOWN, LEFT, RIGHT, HOME, END, DELETE };
+
+// The key that the escape sequence after an Esc byte stands for; NONE for
+// those that edit nothing here, and for an Esc with another key (Alt-key).
+Key read_escape_sequence() {
+    int c = next_byte(SEQUENCE_TIME);
+    if (c == NO_KEY)
+        return NONE;
+    if (c != '[' && c != 'O') {
+        // A control key after Esc is a key of its own.
+        if (c < 0x20 || c == 0x7F)
+            --keys_start;
+        return NONE;
+    }
+    // CSI: parameter bytes, then one final byte from 0x40 to 0x7E.
+    int parameter = 0;
+    for (int length = 0; length < 32; ++length) {
+        c = next_byte(SEQUENCE_TIME);
+        if (c == NO_KEY)
+            return NONE;
+        if (c >= '0' && c <= '9' && parameter < 1000)
+            parameter = parameter * 10 + (c - '0');
+        if (c >= 0x40 && c <= 0x7E)
+            break;
+        if (c < 0x20 || c > 0x7E) {
+            --keys_start;
+            return NONE;
+        }
+    }
+    switch (c) {
+    case 'A': return UP;
+    case 'B': return DOWN;
+    case 'C': return RIGHT;
+    case 'D': return LEFT;
+    case 'H': return HOME;
+    case 'F': return END;
+    case '~':
+        return parameter == 1 || parameter == 7 ? HOME
+               : parameter == 4 || parameter == 8 ? END
+               : parameter == 3 ? DELETE
+                                : NONE;
+    default: return NONE;
+    }
+}
+
+// ---- The line ----
+
+constexpr std::size_t LINE_SIZE = 8192;
+char line[LINE_SIZE];
+std::size_t line_length = 0;
+std::size_t line_cursor = 0;
+const char *line_prompt = "";
+
+// Characters as the locale reads them; a byte that begins none is one
+// character of its own, shown as '?'.
+std::size_t character_length(const char *text, std::size_t left) {
+    std::mbstate_t state{};
+    wchar_t character;
+    std::size_t length = std::mbrtowc(&character, text, left, &state);
+    return length == std::size_t(-1) || length == std::size_t(-2) || length == 0 ? 1 : length;
+}
+
+// The columns a character takes; 1 for one shown as '?'. A control
+// character is never written to the terminal.
+int character_width(const char *text, std::size_t length) {
+    std::mbstate_t state{};
+    wchar_t character;
+    if (std::mbrtowc(&character, text, length, &state) != length || (unsigned char)text[0] < 0x20)
+        return 1;
+    int width = wcwidth(character);
+    return width < 0 ? 1 : width;
+}
+
+bool is_shown(const char *text, std::size_t length) {
+    std::mbstate_t state{};
+    wchar_t character;
+    return std::mbrtowc(&character, text, length, &state) == length && (unsigned char)text[0] >= 0x20 &&
+           wcwidth(character) >= 0;
+}
+
+int text_width(const char *text, std::size_t length) {
+    int width = 0;
+    for (std::size_t at = 0, step; at < length; at += step) {
+        step = character_length(text + at, length - at);
+        width += character_width(text + at, step);
+    }
+    return width;
+}
+
+// The start of the character before position `at`.
+std::size_t previous_character(std::size_t at) {
+    std::size_t start = 0;
+    for (std::size_t next; start < at && (next = start + character_length(line + start, line_length - start)) < at;)
+        start = next;
+    return start;
+}
+
+std::size_t next_character(std::size_t at) {
+    return at < line_length ? at + character_length(line + at, line_length - at) : at;
+}
+
+// One line of the screen: the prompt and as much of the line as fits after
+// it, scrolled so that the cursor shows; the rest of the row cleared.
+void draw_line() {
+    static char drawn[LINE_SIZE * 2 + 1024];
+    std::size_t length = 0;
+    int prompt_width = text_width(line_prompt, std::strlen(line_prompt));
+    bool with_prompt = prompt_width + 2 <= columns;
+    int room = with_prompt ? columns - prompt_width - 1 : std::max(columns - 1, 1);
+    // The first character shown: the line's own, or the one after which
+    // the cursor still fits.
+    int to_cursor = text_width(line, line_cursor);
+    std::size_t first = 0;
+    for (std::size_t step; to_cursor > room; first += step) {
+        step = character_length(line + first, line_length - first);
+        to_cursor -= character_width(line + first, step);
+    }
+    drawn[length++] = '\r';
+    if (with_prompt) {
+        std::size_t prompt_length = std::min(std::strlen(line_prompt), sizeof drawn / 2);
+        std::memcpy(drawn + length, line_prompt, prompt_length);
+        length += prompt_length;
+    }
+    int used = 0;
+    for (std::size_t at = first, step; at < line_length; at += step) {
+        step = character_length(line + at, line_length - at);
+        int width = character_width(line + at, step);
+        if (used + width > room)
+            break;
+        used += width;
+        if (is_shown(line + at, step)) {
+            std::memcpy(drawn + length, line + at, step);
+            length += step;
+        } else {
+            drawn[length++] = '?';
+        }
+    }
+    length += std::size_t(std::snprintf(drawn + length, sizeof drawn - length, "\x1b[K\r"));
+    int cursor_column = (with_prompt ? prompt_width : 0) + to_cursor;
+    if (cursor_column > 0)
+        length += std::size_t(std::snprintf(drawn + length, sizeof drawn - length, "\x1b[%dC", cursor_column));
+    write_all(drawn, length);
+}
+
+void insert(const char *text, std::size_t length) {
+    if (line_length + length >= LINE_SIZE) {
+        ring_bell();
+        return;
+    }
+    std::memmove(line + line_cursor + length, line + line_cursor, line_length - line_cursor);
+    std::memcpy(line + line_cursor, text, length);
+    line_length += length;
+    line_cursor += length;
+}
+
+void erase(std::size_t from, std::size_t to) {
+    std::memmove(line + from, line + to, line_length - to);
+    line_length -= to - from;
+    if (line_cursor >= to)
+        line_cursor -= to - from;
+    else if (line_cursor > from)
+        line_cursor = from;
+}
+
+// The start of the word before the cursor, as Ctrl-W takes it.
+std::size_t word_before_cursor() {
+    std::size_t at = line_cursor;
+    while (at > 0 && is_white_space((unsigned char)line[at - 1]))
+        --at;
+    while (at > 0 && !is_white_space((unsigned char)line[at - 1]))
+        --at;
+    return at;
+}
+
+void set_line(const char *text, std::size_t length) {
+    line_length = std::min(length, LINE_SIZE - 1);
+    std::memmove(line, text, line_length);
+    line_cursor = line_length;
+}
+
+// ---- The lines typed before in this run ----
+
+// Back to back, each with its zero; the oldest go when the room runs out.
+char history[1 << 16];
+std::size_t history_used = 0;
+int history_count = 0;
+// The line being recalled: history_count for the one being typed, kept in
+// draft while older ones are shown.
+int recalled = 0;
+char draft[LINE_SIZE];
+std::size_t draft_length = 0;
+
+const char *history_line(int index) {
+    const char *text = history;
+    for (int i = 0; i < index; ++i)
+        text += std::strlen(text) + 1;
+    return text;
+}
+
+void remember_line() {
+    if (line_length == 0 || std::memchr(line, '\0', line_length) != nullptr)
+        return;
+    if (history_count > 0) {
+        const char *last = history_line(history_count - 1);
+        if (std::strlen(last) == line_length && std::memcmp(last, line, line_length) == 0)
+            return;
+    }
+    while (history_count > 0 && history_used + line_length + 1 > sizeof history) {
+        std::size_t oldest = std::strlen(history) + 1;
+        std::memmove(history, history + oldest, history_used - oldest);
+        history_used -= oldest;
+        --history_count;
+    }
+    std::memcpy(history + history_used, line, line_length);
+    history_used += line_length;
+    history[history_used++] = '\0';
+    ++history_count;
+}
+
+void recall(int index) {
+    if (index < 0 || index > history_count || index == recalled)
+        return;
+    if (recalled == history_count) {
+        std::memcpy(draft, line, line_length);
+        draft_length = line_length;
+    }
+    recalled = index;
+    if (index == history_count)
+        set_line(draft, draft_length);
+    else
+        set_line(history_line(index), std::strlen(history_line(index)));
+}
+
+// ---- Completion ----
+
+// The names that complete the word at the cursor, as the terminal shows
+// them, each with its zero.
+char match_names[1 << 18];
+std::size_t match_names_used = 0;
+struct Match {
+    std::uint32_t at;
+    std::uint16_t length;
+    bool folder;
+};
+Match matches[4096];
+int match_count = 0;
+
+// Where the word that ends at the cursor begins, and its opening quote (0
+// for none), as the words of a line are split when it is read.
+std::size_t word_at_cursor(char *quote) {
     *quote = 0;
-    int at = 0;
+    std::size_t at = 0, end = line_cursor;
     while (at < end) {
-        if (is_white_space((unsigned char)text[at])) {
+        if (is_white_space((unsigned char)line[at])) {
             ++at;
             continue;
         }
-        int start = at;
-        if (is_quote(text[at])) {
-            const void *closing = std::memchr(text + at + 1, text[at], std::size_t(end - at - 1));
+        std::size_t start = at;
+        if (is_quote(line[at])) {
+            const void *closing = std::memchr(line + at + 1, line[at], end - at - 1);
             if (closing == nullptr) {
-                *quote = text[at];
+                *quote = line[at];
                 return start;
             }
-            at = int(static_cast<const char *>(closing) - text) + 1;
+            at = std::size_t(static_cast<const char *>(closing) - line) + 1;
         } else {
-            while (at < end && !is_white_space((unsigned char)text[at]))
+            while (at < end && !is_white_space((unsigned char)line[at]))
                 ++at;
             if (at == end)
                 return start;
@@ -77,101 +452,300 @@ int word_at_cursor(const char *text, int end, char *quote) {
     return end;
 }
 
-bool has_white_space(const char *name) {
-    for (; *name != '\0'; ++name)
-        if (is_white_space((unsigned char)*name))
+bool is_folder(DIR *folder, const dirent *entry) {
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat status;
+    return fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The names in the folder typed (empty for the current one) that begin with
+// the name typed; a hidden one only where the name typed begins with '.'.
+void find_matches(const char *folder_typed, const char *name_typed) {
+    match_count = 0;
+    match_names_used = 0;
+    const char *folder_path = folder_typed[0] != '\0' ? find_typed_path(folder_typed) : ".";
+    DIR *folder = opendir(folder_path);
+    if (folder == nullptr)
+        return;
+    std::size_t typed_length = std::strlen(name_typed);
+    char shown[1024];
+    while (const dirent *entry = readdir(folder)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (name[0] == '.' && name_typed[0] != '.'))
+            continue;
+        if (!shown_name(name, shown, sizeof shown) || std::strncmp(shown, name_typed, typed_length) != 0)
+            continue;
+        std::size_t length = std::strlen(shown);
+        if (match_count == int(sizeof matches / sizeof matches[0]) ||
+            match_names_used + length + 1 > sizeof match_names)
+            break;
+        std::memcpy(match_names + match_names_used, shown, length + 1);
+        matches[match_count++] = {std::uint32_t(match_names_used), std::uint16_t(length), is_folder(folder, entry)};
+        match_names_used += length + 1;
+    }
+    closedir(folder);
+    std::sort(matches, matches + match_count, [](const Match &a, const Match &b) {
+        return std::strcmp(match_names + a.at, match_names + b.at) < 0;
+    });
+}
+
+const char *match_name(int i) {
+    return match_names + matches[i].at;
+}
+
+// The choices in columns, as a shell lists them, below the line; then the
+// line again. More than a screenful is asked for first.
+void list_matches() {
+    char question[64];
+    if (match_count > 100) {
+        std::snprintf(question, sizeof question, "\nDisplay all %d possibilities? (y or n)", match_count);
+        write_text(question);
+        int answer = next_byte(-1);
+        if (answer != 'y' && answer != 'Y' && answer != ' ') {
+            write_text("\n");
+            draw_line();
+            return;
+        }
+    }
+    int widest = 0;
+    for (int i = 0; i < match_count; ++i)
+        widest = std::max(widest, text_width(match_name(i), matches[i].length) + (matches[i].folder ? 1 : 0));
+    int column_width = widest + 2;
+    int per_row = std::max(1, columns / column_width);
+    int rows = (match_count + per_row - 1) / per_row;
+    static char row_text[1 << 16];
+    write_text("\n");
+    for (int row = 0; row < rows; ++row) {
+        std::size_t length = 0;
+        for (int column = 0; column < per_row; ++column) {
+            int i = column * rows + row;
+            if (i >= match_count)
+                break;
+            std::size_t name_length = std::min<std::size_t>(matches[i].length, sizeof row_text / 2);
+            if (length + name_length + std::size_t(column_width) + 2 > sizeof row_text)
+                break;
+            std::memcpy(row_text + length, match_name(i), name_length);
+            length += name_length;
+            int width = text_width(match_name(i), matches[i].length);
+            if (matches[i].folder) {
+                row_text[length++] = '/';
+                ++width;
+            }
+            bool last = column == per_row - 1 || (column + 1) * rows + row >= match_count;
+            for (; !last && width < column_width; ++width)
+                row_text[length++] = ' ';
+        }
+        row_text[length++] = '\n';
+        write_all(row_text, length);
+    }
+    draw_line();
+}
+
+bool has_white_space(const char *text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (is_white_space((unsigned char)text[i]))
             return true;
     return false;
 }
 
-bool is_folder(const char *name) {
-    struct stat status;
-    return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The editor's own completion breaks words at white space only; this one
-// completes the whole path under the cursor, quotes included, and writes a
-// name that holds white space in quotes, so that it reads back as one path.
-// A folder is completed with '/', a file with its closing quote and a space.
-char **complete_path(const char *, int start, int end) {
-    *edit_completion_over = 1;
-    const char *typed_line = *edit_line_buffer;
-    char quote = 0;
-    int word = word_at_cursor(typed_line, end, &quote);
-    if (word > start)
-        return nullptr;
-    int typed = word + (quote != 0 ? 1 : 0);
-    char prefix[PATH_BUFFER_SIZE];
-    if (end - typed >= int(sizeof prefix))
-        return nullptr;
-    std::memcpy(prefix, typed_line + typed, std::size_t(end - typed));
-    prefix[end - typed] = '\0';
-    char **matches = edit_completion_matches(prefix, edit_filename_completion);
-    if (matches == nullptr)
-        return nullptr;
-    const char *name = matches[0];
-    bool single = matches[1] == nullptr || matches[2] == nullptr;
-    if (quote == 0 && has_white_space(name))
-        quote = std::strchr(name, '\'') != nullptr ? '"' : '\'';
-    bool folder = single && is_folder(name);
-    // The whole word as it is to stand, then only the part from where the
-    // editor's word begins, which is what the editor replaces.
-    static char completed[PATH_BUFFER_SIZE + 3];
-    std::size_t length = std::strlen(name);
-    if (length + 3 > sizeof completed)
-        length = sizeof completed - 3;
-    std::size_t at = 0;
-    if (quote != 0)
-        completed[at++] = quote;
-    std::memcpy(completed + at, name, length);
-    at += length;
-    if (folder)
-        completed[at++] = '/';
-    else if (single && quote != 0)
-        completed[at++] = quote;
-    completed[at] = '\0';
-    *edit_append_character = single && !folder ? ' ' : '\0';
-    int kept = start - word;
-    if (std::strncmp(completed, typed_line + word, std::size_t(kept)) != 0)
-        return matches;
-    std::free(matches[0]);
-    matches[0] = strdup(completed + kept);
-    return matches;
-}
-
-}  // namespace
-
-bool start_line_editor() {
-    if (!load_libedit())
+// Tab: the word at the cursor completed as far as its choices agree, with
+// the path's own quote or one that it now needs (a name that holds white
+// space); a folder with its '/', a file with its closing quote and a space.
+// Where nothing is added, the choices are listed if this Tab follows a Tab
+// that added nothing too. Returns whether the line changed.
+bool complete(bool list_now) {
+    char quote;
+    std::size_t word = word_at_cursor(&quote);
+    std::size_t typed = word + (quote != 0 ? 1 : 0);
+    std::size_t name = typed;
+    for (std::size_t at = typed; at < line_cursor; ++at)
+        if (line[at] == '/')
+            name = at + 1;
+    static char folder_typed[PATH_BUFFER_SIZE], name_typed[PATH_BUFFER_SIZE];
+    if (name - typed >= sizeof folder_typed || line_cursor - name >= sizeof name_typed) {
+        ring_bell();
         return false;
-    *edit_word_breaks = " \t\n\v\f\r";
-    *edit_attempted_completion = complete_path;
+    }
+    std::memcpy(folder_typed, line + typed, name - typed);
+    folder_typed[name - typed] = '\0';
+    std::memcpy(name_typed, line + name, line_cursor - name);
+    name_typed[line_cursor - name] = '\0';
+    find_matches(folder_typed, name_typed);
+    if (match_count == 0) {
+        ring_bell();
+        return false;
+    }
+    if (list_now && match_count > 1) {
+        list_matches();
+        return false;
+    }
+    // What all the choices begin with, whole characters only.
+    const char *first = match_name(0);
+    std::size_t common = matches[0].length;
+    for (int i = 1; i < match_count; ++i) {
+        std::size_t same = 0;
+        while (same < common && first[same] == match_name(i)[same])
+            ++same;
+        common = same;
+    }
+    std::size_t whole = 0;
+    for (std::size_t step; whole < common && whole + (step = character_length(first + whole, common - whole)) <= common;)
+        whole += step;
+    common = whole;
+    bool single = match_count == 1;
+    if (quote == 0 && (has_white_space(first, common) || has_white_space(folder_typed, name - typed)))
+        quote = std::memchr(first, '\'', common) != nullptr ? '"' : '\'';
+    static char completed[2 * PATH_BUFFER_SIZE + 4];
+    std::size_t length = 0;
+    if (quote != 0)
+        completed[length++] = quote;
+    std::memcpy(completed + length, folder_typed, name - typed);
+    length += name - typed;
+    std::memcpy(completed + length, first, common);
+    length += common;
+    if (single && matches[0].folder) {
+        completed[length++] = '/';
+    } else if (single) {
+        if (quote != 0)
+            completed[length++] = quote;
+        completed[length++] = ' ';
+    }
+    if (length == line_cursor - word && std::memcmp(completed, line + word, length) == 0) {
+        ring_bell();
+        return false;
+    }
+    std::size_t cursor = line_cursor;
+    line_cursor = word;
+    erase(word, cursor);
+    insert(completed, length);
     return true;
 }
 
-std::size_t read_edited_line(const char *prompt, char *buffer, std::size_t size) {
-    if (line == nullptr) {
-        line = edit_readline(prompt);
-        if (line == nullptr) {
-            // The editor shows the Ctrl-D that ended the input as "^D";
-            // the screen reads as before without it.
-            FILE *screen = *edit_outstream != nullptr ? *edit_outstream : stdout;
-            std::fputs("\b\b  \b\b", screen);
-            std::fflush(screen);
-            return 0;
+// ---- Reading a line ----
+
+// Reads keys until Enter (true) or Ctrl-D on an empty line or the end of
+// input (false), drawing the line whenever all keys that came are taken.
+bool edit_line() {
+    line_length = line_cursor = 0;
+    recalled = history_count;
+    bool after_idle_tab = false;
+    for (;;) {
+        if (keys_start == keys_end) {
+            draw_line();
+            if (!wait_for_keys(-1))
+                return false;
         }
-        if (line[0] != '\0')
-            edit_add_history(line);
-        line_taken = 0;
+        int c = next_byte(-1);
+        bool idle_tab = false;
+        Key key = NONE;
+        if (c == 0x1B)
+            key = read_escape_sequence();
+        switch (c) {
+        case '\r':
+        case '\n':
+            line_cursor = line_length;
+            draw_line();
+            write_text("\n");
+            return true;
+        case 0x04:  // Ctrl-D
+            if (line_length == 0) {
+                draw_line();
+                return false;
+            }
+            key = DELETE;
+            break;
+        case 0x7F:
+        case 0x08:
+            if (line_cursor > 0)
+                erase(previous_character(line_cursor), line_cursor);
+            break;
+        case '\t':
+            idle_tab = !complete(after_idle_tab);
+            break;
+        case 0x01: key = HOME; break;
+        case 0x05: key = END; break;
+        case 0x02: key = LEFT; break;
+        case 0x06: key = RIGHT; break;
+        case 0x10: key = UP; break;
+        case 0x0E: key = DOWN; break;
+        case 0x0B: erase(line_cursor, line_length); break;
+        case 0x15: erase(0, line_cursor); break;
+        case 0x17: erase(word_before_cursor(), line_cursor); break;
+        case 0x0C: write_text("\x1b[H\x1b[2J"); break;
+        default:
+            if (c >= 0x20 && c != 0x7F) {
+                char byte = char(c);
+                insert(&byte, 1);
+            }
+        }
+        switch (key) {
+        case UP: recall(recalled - 1); break;
+        case DOWN: recall(recalled + 1); break;
+        case LEFT: line_cursor = previous_character(line_cursor); break;
+        case RIGHT: line_cursor = next_character(line_cursor); break;
+        case HOME: line_cursor = 0; break;
+        case END: line_cursor = line_length; break;
+        case DELETE:
+            if (line_cursor < line_length)
+                erase(line_cursor, next_character(line_cursor));
+            break;
+        case NONE: break;
+        }
+        after_idle_tab = idle_tab;
     }
-    std::size_t rest = std::strlen(line + line_taken);
+}
+
+// The line being handed on, and how far.
+bool handing_on = false;
+std::size_t handed = 0;
+
+}  // namespace
+
+void start_terminal(bool editing, bool utf8) {
+    if (tcgetattr(0, &found_modes) != 0)
+        return;
+    modes_kept = true;
+    reading_modes = found_modes;
+    if (utf8)
+        reading_modes.c_iflag |= IUTF8;
+    if (editing) {
+        // Every key to the editor, Ctrl-S, Ctrl-Q and Ctrl-V included; Ctrl-C
+        // and Ctrl-Z still signal. Output keeps its processing (LF as CR LF).
+        reading_modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+        reading_modes.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+        reading_modes.c_cc[VMIN] = 1;
+        reading_modes.c_cc[VTIME] = 0;
+        read_columns();
+        set_handler(SIGWINCH, on_resize, SA_RESTART);
+    }
+    keep_the_terminal_sane();
+    tcsetattr(0, TCSANOW, &reading_modes);
+}
+
+void stop_terminal() {
+    if (modes_kept)
+        tcsetattr(0, TCSANOW, &found_modes);
+}
+
+std::size_t read_edited_line(const char *prompt, char *buffer, std::size_t size) {
+    if (!handing_on) {
+        line_prompt = prompt;
+        if (!edit_line())
+            return 0;
+        remember_line();
+        handing_on = true;
+        handed = 0;
+    }
+    std::size_t rest = line_length - handed;
     std::size_t part = rest < size - 1 ? rest : size - 1;
-    std::memcpy(buffer, line + line_taken, part);
-    line_taken += part;
-    if (line[line_taken] == '\0') {
+    std::memcpy(buffer, line + handed, part);
+    handed += part;
+    if (handed == line_length) {
         buffer[part++] = '\n';
-        std::free(line);
-        line = nullptr;
+        handing_on = false;
     }
     return part;
 }

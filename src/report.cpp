@@ -5,7 +5,7 @@
 
 #include "console.h"
 #include "hexview.h"
-#include "inspector.h"
+#include "window.h"
 
 namespace {
 

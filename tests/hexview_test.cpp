@@ -7,7 +7,7 @@
 
 #include "captured_output.h"
 #include "hexview.h"
-#include "inspector.h"
+#include "window.h"
 
 namespace {
 

@@ -1,0 +1,181 @@
+// The console layer on Linux (and other POSIX systems). Output goes out with
+// write(2): as it is to a pipe, a file or a GBK terminal, converted with
+// iconv for a terminal of another character set. Lines typed at a terminal
+// are read through line_editor.h, and a typed path that does not exist as
+// typed is looked for under its GBK name (typed_names.h).
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
+#include "line_editor.h"
+#include "typed_names.h"
+
+namespace {
+
+// From GBK to what the terminal shows; (iconv_t)-1 where the bytes go out as
+// they are: a pipe, a file, a GBK terminal, or a set iconv cannot reach.
+iconv_t terminal_charset = iconv_t(-1);
+
+// Standard input is a terminal: the paths are typed there.
+bool typed_at_terminal = false;
+// Lines are read with the line editor: standard input and output are both
+// a terminal that can move its cursor.
+bool line_editing = false;
+
+bool write_raw(const char *bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = write(1, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        length -= std::size_t(written);
+    }
+    return true;
+}
+
+// A character of GBK's two-byte range, whether or not the terminal has it.
+bool is_gbk_pair(const char *text, std::size_t length) {
+    auto lead = (unsigned char)text[0];
+    auto trail = length > 1 ? (unsigned char)text[1] : 0;
+    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
+// Converts from *text on into shown, as far as either reaches. A character
+// that the terminal's set lacks becomes one '?' a column (two for a Chinese
+// character), so that the layout holds; a byte that is not GBK (a file byte
+// written as a character) becomes '.', so nothing reaches the terminal
+// half-converted; a character cut off at the end is left unconverted.
+// Returns the length shown.
+std::size_t convert_for_terminal(char **text, std::size_t *length, char *shown, std::size_t size) {
+    char *out = shown;
+    std::size_t out_left = size;
+    while (iconv(terminal_charset, text, length, &out, &out_left) == std::size_t(-1) && errno == EILSEQ &&
+           out_left > 1) {
+        std::size_t skipped = is_gbk_pair(*text, *length) ? 2 : 1;
+        std::memset(out, skipped == 2 ? '?' : '.', skipped);
+        out += skipped;
+        out_left -= skipped;
+        *text += skipped;
+        *length -= skipped;
+    }
+    return std::size_t(out - shown);
+}
+
+// Writes the first `length` bytes of the pass, converted for a terminal
+// where it needs that; what is left (a character cut off at the end, and
+// the bytes after `length`) moves to the front for later.
+bool write_part(std::size_t length) {
+    char *text = pass_output;
+    bool written = true;
+    if (terminal_charset == iconv_t(-1)) {
+        written = write_raw(pass_output, length);
+        text += length;
+    } else {
+        // GBK's two bytes a character are at most three in UTF-8.
+        static char shown[sizeof pass_output * 2];
+        std::size_t left = length;
+        for (std::size_t count; left > 0 && (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
+            written = write_raw(shown, count) && written;
+    }
+    std::size_t kept = pass_length - std::size_t(text - pass_output);
+    std::memmove(pass_output, text, kept);
+    pass_length = kept;
+    return written;
+}
+
+bool is_gbk(const char *charset) {
+    return std::strcmp(charset, "GBK") == 0 || std::strcmp(charset, "GB18030") == 0;
+}
+
+// A terminal that TERM names, and not the one that cannot move its cursor.
+bool can_move_cursor() {
+    const char *term = std::getenv("TERM");
+    return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+}  // namespace
+
+void start_console() {
+    // A closed pipe then fails the write, and the program ends with status 1.
+    std::signal(SIGPIPE, SIG_IGN);
+    bool terminal_output = isatty(1);
+    typed_at_terminal = isatty(0);
+    if (!terminal_output && !typed_at_terminal)
+        return;
+    // Only to learn what the terminal shows: nothing of the program's own
+    // follows the locale.
+    std::setlocale(LC_CTYPE, "");
+    const char *charset = nl_langinfo(CODESET);
+    if (terminal_output && !is_gbk(charset))
+        terminal_charset = iconv_open(charset, "GBK");
+    if (typed_at_terminal) {
+        start_typed_names(charset);
+        line_editing = terminal_output && can_move_cursor();
+        start_terminal(line_editing, std::strcmp(charset, "UTF-8") == 0);
+    }
+}
+
+void stop_console() {
+    if (typed_at_terminal)
+        stop_terminal();
+}
+
+bool write_output() {
+    return write_part(pass_length);
+}
+
+// With the line editor, the unfinished last line, the prompt, is left for
+// the editor to show: it redraws the line as it is edited.
+bool flush_output() {
+    std::size_t length = pass_length;
+    if (line_editing)
+        while (length > 0 && pass_output[length - 1] != '\n')
+            --length;
+    return write_part(length);
+}
+
+std::size_t read_input(char *buffer, std::size_t size) {
+    if (line_editing) {
+        static char prompt[1024];
+        char *text = pass_output;
+        std::size_t left = pass_length < sizeof prompt ? pass_length : sizeof prompt - 1;
+        std::size_t length = left;
+        if (terminal_charset == iconv_t(-1))
+            std::memcpy(prompt, pass_output, length);
+        else
+            length = convert_for_terminal(&text, &left, prompt, sizeof prompt - 1);
+        prompt[length] = '\0';
+        pass_length = 0;
+        return read_edited_line(prompt, buffer, size);
+    }
+    // A terminal's own line editing has run on what arrives: the typed
+    // bytes are the path, as they come.
+    for (;;) {
+        ssize_t got = read(0, buffer, size);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+int open_path(const char *path) {
+    int file = open(path, O_RDONLY);
+    if (file < 0 && typed_at_terminal) {
+        // A name typed in the terminal's set for a file named in GBK.
+        const char *found = find_typed_path(path);
+        if (found != path)
+            file = open(found, O_RDONLY);
+    }
+    return file;
+}

@@ -1,0 +1,91 @@
+#include "path_reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console.h"
+
+namespace {
+
+// Standard input as it arrives; the words are taken from input_start on.
+// It holds a whole path and its quotes, which are looked ahead for.
+char input[3 * PATH_BUFFER_SIZE];
+std::size_t input_start = 0;
+std::size_t input_end = 0;
+
+// The byte `ahead` bytes after the next one not yet taken, or EOF when the
+// input ends before it. ahead <= PATH_BUFFER_SIZE.
+int input_at(std::size_t ahead) {
+    while (input_start + ahead >= input_end) {
+        std::memmove(input, input + input_start, input_end - input_start);
+        input_end -= input_start;
+        input_start = 0;
+        std::size_t got = read_input(input + input_end, sizeof input - input_end);
+        if (got == 0)
+            return EOF;
+        input_end += got;
+    }
+    return (unsigned char)input[input_start + ahead];
+}
+
+// How far ahead the quote that closes the one at the next byte stands on
+// the same line; 0 when the line ends first; PATH_BUFFER_SIZE + 1 when it
+// is not within reach, so that the path between would be too long anyway.
+std::size_t closing_quote() {
+    int quote = input_at(0);
+    for (std::size_t ahead = 1; ahead <= PATH_BUFFER_SIZE; ++ahead) {
+        int c = input_at(ahead);
+        if (c == quote)
+            return ahead;
+        if (c == '\n' || c == EOF)
+            return 0;
+    }
+    return PATH_BUFFER_SIZE + 1;
+}
+
+// Takes the next byte of the word into the buffer while there is room.
+void take_byte(char *buffer, std::size_t size, std::size_t length) {
+    if (length + 1 < size)
+        buffer[length] = input[input_start];
+    ++input_start;
+}
+
+// A quoted path too long to look across: taken whole up to its closing quote
+// or the end of its line.
+std::size_t take_long_quoted_word() {
+    int quote = input_at(0);
+    std::size_t length = 0;
+    ++input_start;
+    for (int c; (c = input_at(0)) != EOF && c != '\n'; ++length) {
+        ++input_start;
+        if (c == quote)
+            break;
+    }
+    return length;
+}
+
+}  // namespace
+
+long read_word(char *buffer, std::size_t size) {
+    int c = input_at(0);
+    for (; c != EOF && is_white_space(c); c = input_at(0))
+        ++input_start;
+    if (c == EOF)
+        return -1;
+    std::size_t length = 0;
+    std::size_t quote_at = is_quote(c) ? closing_quote() : 0;
+    if (quote_at > PATH_BUFFER_SIZE) {
+        length = take_long_quoted_word();
+    } else if (quote_at > 0) {
+        // The path is what stands between the quotes, white space included.
+        ++input_start;
+        for (; length + 1 < quote_at; ++length)
+            take_byte(buffer, size, length);
+        ++input_start;
+    } else {
+        for (; c != EOF && !is_white_space(c); c = input_at(0), ++length)
+            take_byte(buffer, size, length);
+    }
+    buffer[length < size ? length : size - 1] = '\0';
+    return long(length);
+}

@@ -1,0 +1,202 @@
+"""A program in a pseudo-terminal of its own, driven as a person or a script
+drives one: keys written at chosen moments, the window resized, signals
+sent, every wait bounded. What the terminal got is kept, and so are the
+terminal's modes from before the program started, to be compared with those
+it leaves.
+
+Shared by terminal_test.py and keystroke_fuzz.py."""
+import errno
+import fcntl
+import os
+import re
+import select
+import signal
+import struct
+import termios
+import time
+
+PROMPT = b"Please input the file's path:"
+
+# The line editor draws its line as CR, the prompt and the visible part of
+# the line, an erase to the row's end, CR and a move to the cursor's column.
+DRAWING = rb"\r([^\r\x1b]*)\x1b\[K\r(?:\x1b\[\d+C)?"
+
+
+def settled(out):
+    """The terminal's bytes with each run of the editor's drawings replaced
+    by what the last of them leaves: the prompt and the line as typed. A
+    bell is dropped."""
+    return re.sub(rb"(?:" + DRAWING + rb")+", lambda m: m.group(1), out).replace(b"\a", b"")
+
+
+def environment(term, lang, home):
+    """Only what the program may read, each set here: TERM (None: unset),
+    the locale (None: unset) and HOME."""
+    env = {"PATH": "/usr/bin:/bin", "HOME": home}
+    if term is not None:
+        env["TERM"] = term
+    if lang is not None:
+        env["LANG"] = env["LC_ALL"] = lang
+    return env
+
+
+class Session:
+    """argv started in folder with a new pseudo-terminal of rows x columns as
+    its controlling terminal and its standard streams."""
+
+    def __init__(self, argv, folder, env, rows=24, columns=80, job_control=False):
+        self.master, slave = os.openpty()
+        self.resize(rows, columns)
+        self.found_modes = termios.tcgetattr(slave)
+        self.out = b""
+        self.status = None
+        self.job_control = job_control
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(self.master)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(slave, fd)
+                if slave > 2:
+                    os.close(slave)
+                os.chdir(folder)
+                if job_control:
+                    self._act_as_shell(argv, env)
+                os.execvpe(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        os.close(slave)
+        self.pid = pid
+
+    @staticmethod
+    def _act_as_shell(argv, env):
+        """As a shell with job control runs a command: in a process group of
+        its own in the terminal's foreground, so that Ctrl-Z stops it (a
+        stop is ignored in a process group with no parent in the session).
+        Exits as the command does."""
+        ready_read, ready_write = os.pipe()
+        child = os.fork()
+        if child == 0:
+            os.close(ready_write)
+            os.setpgid(0, 0)
+            os.read(ready_read, 1)
+            os.execvpe(argv[0], argv, env)
+        os.close(ready_read)
+        os.setpgid(child, child)
+        os.tcsetpgrp(0, child)
+        os.write(ready_write, b"x")
+        while True:
+            _, status = os.waitpid(child, os.WUNTRACED)
+            if not os.WIFSTOPPED(status):
+                break
+        if os.WIFSIGNALED(status):
+            signal.signal(os.WTERMSIG(status), signal.SIG_DFL)
+            os.kill(os.getpid(), os.WTERMSIG(status))
+        os._exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 126)
+
+    def program_pid(self):
+        """The pid of the program itself: with job control, the shell's child."""
+        if not self.job_control:
+            return self.pid
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            try:
+                with open("/proc/%d/task/%d/children" % (self.pid, self.pid)) as f:
+                    children = f.read().split()
+                if children:
+                    return int(children[0])
+            except OSError:
+                pass
+            time.sleep(0.01)
+        raise AssertionError("no program started")
+
+    def resize(self, rows, columns):
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def modes(self):
+        return termios.tcgetattr(self.master)
+
+    def read_for(self, seconds, until=None):
+        """Takes what the terminal gets, for up to seconds or until until()
+        holds; returns whether it holds (or the terminal closed, for None)."""
+        end = time.monotonic() + seconds
+        while True:
+            if until is not None and until():
+                return True
+            left = end - time.monotonic()
+            if left <= 0:
+                return False
+            ready, _, _ = select.select([self.master], [], [], min(left, 0.1))
+            if not ready:
+                continue
+            try:
+                data = os.read(self.master, 65536)
+            except OSError as e:
+                if e.errno != errno.EIO:
+                    raise
+                data = b""
+            if not data:
+                return until is None
+            self.out += data
+
+    def wait_for_prompts(self, count, seconds=10):
+        if not self.read_for(seconds, lambda: self.out.count(PROMPT) >= count):
+            raise AssertionError("no prompt %d within %d s%s" % (count, seconds, self.tail()))
+
+    def wait_until(self, condition, what, seconds=10):
+        if not self.read_for(seconds, condition):
+            raise AssertionError("%s: not within %d s%s" % (what, seconds, self.tail()))
+
+    def type(self, keys):
+        """Writes keys at once, reading meanwhile so that the program never
+        waits for the terminal to be read."""
+        while keys:
+            _, ready, _ = select.select([self.master], [self.master], [], 1)
+            if ready:
+                keys = keys[os.write(self.master, keys):]
+            self.read_for(0)
+
+    def finish(self, seconds=10):
+        """Reads until the program has ended, for up to seconds; then kills
+        it. Returns its wait status, or None where it had to be killed."""
+        self.read_for(seconds)
+        end = time.monotonic() + seconds
+        while self.status is None and time.monotonic() < end:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid != 0:
+                self.status = status
+                break
+            time.sleep(0.01)
+        if self.status is None:
+            self.kill()
+            return None
+        self.modes_left = self.modes()
+        os.close(self.master)
+        return self.status
+
+    def kill(self):
+        for pid in {self.pid, self.program_pid() if self.job_control else self.pid}:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        os.waitpid(self.pid, 0)
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+
+    def tail(self):
+        return "; the terminal's last 2,000 bytes:\n%r" % self.out[-2000:]
+
+
+def modes_differ(found, left):
+    """The flags and control characters where the terminal was not left as
+    it was found; empty when it was."""
+    names = ["iflag", "oflag", "cflag", "lflag", "ispeed", "ospeed"]
+    differences = [names[i] for i in range(6) if found[i] != left[i]]
+    if found[6] != left[6]:
+        differences.append("cc")
+    return differences
