@@ -25,7 +25,7 @@ build() {
 }
 
 native_tests() {
-    need_packages cmake ninja-build g++ clang libgtest-dev libedit-dev
+    need_packages cmake ninja-build g++ clang libgtest-dev
     local compiler
     for compiler in g++ clang++; do
         step "native build with $compiler"
@@ -50,10 +50,15 @@ terminal_tests() {
     terminal_locales
     step "the native build in real terminals"
     /usr/bin/python3 tests/terminal_test.py --native "$out/g++/mzinspect"
+    step "keystroke fuzzing for ${MZINSPECT_KEYS_SECONDS:=60} s"
+    rm -rf "$out/keystroke-findings"
+    /usr/bin/python3 tests/keystroke_fuzz.py "$out/g++/mzinspect" --seconds "$MZINSPECT_KEYS_SECONDS" \
+        --findings "$out/keystroke-findings" ||
+        { echo "keystroke fuzzing found a fault: reproducers in $out/keystroke-findings/"; return 1; }
 }
 
 sanitizer_tests() {
-    need_packages clang libclang-rt-14-dev libgtest-dev libedit-dev
+    need_packages clang libclang-rt-14-dev libgtest-dev
     step "AddressSanitizer and UndefinedBehaviorSanitizer build"
     build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_SANITIZE=ON
     ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs"
@@ -101,7 +106,7 @@ real_file_tests() {
 }
 
 fuzz_tests() {
-    need_packages clang libclang-rt-14-dev libedit-dev
+    need_packages clang libclang-rt-14-dev
     step "fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
     build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_FUZZ=ON \
         -DMZINSPECT_TESTS=OFF
@@ -138,7 +143,7 @@ package_tests() {
     listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
     grep -qx './usr/bin/mzinspect' <<<"$listing" || { echo "no /usr/bin/mzinspect in $deb"; return 1; }
     grep -qx './usr/share/man/man1/mzinspect.1' <<<"$listing" || { echo "no man page in $deb"; return 1; }
-    dpkg-deb -f "$deb" Depends | grep -q 'libedit2' || { echo "$deb does not depend on libedit2"; return 1; }
+    dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "$deb does not depend on libc6"; return 1; }
     rm -rf "$out/deb-root" && dpkg-deb -x "$deb" "$out/deb-root"
     [ "$("$out/deb-root/usr/bin/mzinspect" </dev/null)" = "Please input the file's path:" ] ||
         { echo "the packaged binary does not run"; return 1; }

@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/packages.sh"
-need_packages cmake ninja-build g++ libedit-dev strace valgrind
+need_packages cmake ninja-build g++ strace valgrind
 
 build=$here/build-bench
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMZINSPECT_TESTS=OFF \

@@ -229,6 +229,9 @@ char line[LINE_SIZE];
 std::size_t line_length = 0;
 std::size_t line_cursor = 0;
 const char *line_prompt = "";
+// Whether the prompt stands on the edited line; in a window too narrow for
+// it, it is written once above the line instead.
+bool prompt_on_line = true;
 
 // Characters as the locale reads them; a byte that begins none is one
 // character of its own, shown as '?'.
@@ -284,7 +287,7 @@ void draw_line() {
     static char drawn[LINE_SIZE * 2 + 1024];
     std::size_t length = 0;
     int prompt_width = text_width(line_prompt, std::strlen(line_prompt));
-    bool with_prompt = prompt_width + 2 <= columns;
+    bool with_prompt = prompt_on_line && prompt_width + 2 <= columns;
     int room = with_prompt ? columns - prompt_width - 1 : std::max(columns - 1, 1);
     // The first character shown: the line's own, or the one after which
     // the cursor still fits.
@@ -631,6 +634,11 @@ bool complete(bool list_now) {
 bool edit_line() {
     line_length = line_cursor = 0;
     recalled = history_count;
+    prompt_on_line = text_width(line_prompt, std::strlen(line_prompt)) + 2 <= columns;
+    if (!prompt_on_line) {
+        write_text(line_prompt);
+        write_text("\n");
+    }
     bool after_idle_tab = false;
     for (;;) {
         if (keys_start == keys_end) {

@@ -35,13 +35,14 @@ TEST(Output, TextsBeyondTheBufferArriveInOrder) {
                        "last\n");
 }
 
-// In a child with a pseudo-terminal as standard output and a UTF-8 locale,
-// so that the conversion it sets up stays there.
-std::string shown_on_a_terminal(void (*print)()) {
+// In a child with a pseudo-terminal as standard output and the locale
+// given, so that the conversion it sets up stays there.
+std::string shown_on_a_terminal(void (*print)(), const char *locale = "C.UTF-8") {
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("LC_ALL", locale, 1);
+        setenv("TERM", "dumb", 1);
         start_console();
         print();
         flush_output();
@@ -71,6 +72,12 @@ TEST(TerminalOutput, BytesThatAreNotGbkShowAsDots) {
     // 0xFF is never GBK; 0x81 needs a second byte of 0x40 to 0xFE.
     std::string shown = shown_on_a_terminal([] { print_text("\xFF|\x81 |\xB5\xD8\n"); });
     EXPECT_EQ(shown, ".|. |\xE5\x9C\xB0\r\n");
+}
+
+TEST(TerminalOutput, CharactersTheTerminalLacksShowAQuestionMarkAColumn) {
+    // "地址：" in a terminal without a locale (ASCII): two columns each.
+    std::string shown = shown_on_a_terminal([] { print_text("\xB5\xD8\xD6\xB7\xA3\xBA|\xFF\n"); }, "C");
+    EXPECT_EQ(shown, "??????|.\r\n");
 }
 
 }  // namespace

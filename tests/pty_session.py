@@ -26,7 +26,7 @@ def settled(out):
     """The terminal's bytes with each run of the editor's drawings replaced
     by what the last of them leaves: the prompt and the line as typed. A
     bell is dropped."""
-    return re.sub(rb"(?:" + DRAWING + rb")+", lambda m: m.group(1), out).replace(b"\a", b"")
+    return re.sub(rb"(?:" + DRAWING + rb")+", lambda m: m.group(1), out.replace(b"\a", b""))
 
 
 def environment(term, lang, home):

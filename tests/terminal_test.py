@@ -10,10 +10,9 @@ Windows build under Wine, which gives it a console in a pseudo-terminal, with
 the ANSI code pages 936 and 1252. Needs the locales C.UTF-8, en_US.UTF-8,
 zh_CN.UTF-8 and zh_CN.GBK, and tmux."""
 import argparse
+import multiprocessing
 import os
-import pty
 import re
-import select
 import shutil
 import signal
 import struct
@@ -25,10 +24,17 @@ import time
 import unicodedata
 import unittest
 
-PROMPT = b"Please input the file's path:"
-CTRL_D_DRAWN = b"^D\b\b  \b\b"
+from pty_session import PROMPT, Session, environment, modes_differ, settled
+
 PROGRAM = None
 TIMEOUT = 60
+# TERM unset, a terminal that cannot move its cursor (no line editor), and
+# one that can (the line editor).
+TERMS = [None, "dumb", "xterm-256color"]
+EDITING = "xterm-256color"
+# Trials of each type-ahead case under each TERM: a fault that shows in 1
+# run of 10 passes all of them 1 time in 70.
+TRIALS = 40
 
 
 def usual_pe():
@@ -55,6 +61,13 @@ def make_fixtures(folder):
     of its own, which the report shows as text."""
     files = {
         "测试.exe": b"Q1",
+        "中x/plain.exe": b"Q5",
+        "中文目录/测试二.exe": b"Q6",
+        "中文目录/说明.txt": b"Q6",
+        "空 格/a.exe": b"Q7",
+        # Named in GBK bytes, as unzip leaves a zip made on Chinese Windows.
+        "gbk测试.exe".encode("gbk"): b"Q8",
+        "资料/内容.exe".encode("gbk"): b"Q9",
         "café.exe": b"Q2",
         "my files/a b.exe": b"Q3",
         "plain.exe": b"Q4",
@@ -65,8 +78,9 @@ def make_fixtures(folder):
         "notgbk1.bin": b"\xffA",
         "notgbk2.bin": b"\xff\x81",
     }
+    files.update(("many/f%03d" % i, b"QM") for i in range(120))
     for name, data in files.items():
-        path = os.path.join(folder, name)
+        path = os.path.join(os.fsencode(folder), name if isinstance(name, bytes) else name.encode())
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
@@ -75,84 +89,54 @@ def make_fixtures(folder):
 def piped_output(argv, folder, typed):
     """What the program writes to a pipe for the typed text."""
     return subprocess.run(argv, cwd=folder, input=typed, stdout=subprocess.PIPE, check=True,
-                          env=dict(os.environ, LANG="C.UTF-8")).stdout
+                          env=environment(EDITING, "C.UTF-8", folder)).stdout
 
 
-class PtySession:
-    """The program in a new pseudo-terminal: lines are typed once it has
-    printed as many prompts as lines went before, and all it writes is kept."""
+def start(folder, term=EDITING, lang="C.UTF-8", **options):
+    return Session([PROGRAM], folder, environment(term, lang, folder), **options)
 
-    def __init__(self, argv, folder, lang, wait_for_raw_mode=False):
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.chdir(folder)
-            env = dict(os.environ, LANG=lang, LC_ALL=lang)
-            os.execvpe(argv[0], argv, env)
-        self.out = b""
-        self.prompts_seen = 0
-        self.wait_for_raw_mode = wait_for_raw_mode
 
-    def read_until(self, condition):
-        end = time.time() + TIMEOUT
-        while not condition() and time.time() < end:
-            ready, _, _ = select.select([self.fd], [], [], 0.2)
-            if ready:
-                try:
-                    data = os.read(self.fd, 65536)
-                except OSError:
-                    return False
-                if not data:
-                    return False
-                self.out += data
-        return condition()
+def pass_marks(out):
+    """What each pass showed: the two bytes of a non-MZ fixture (Q1 ...), MZ
+    for a table, unreadable, or "" for none (the last prompt's). The prompt
+    line that the editor leaves above a list of choices begins no pass."""
+    marks = []
+    for part in settled(out).split(PROMPT)[1:]:
+        mark = re.search(rb"\n\t(Q\d)\r?\n", part)
+        marks.append(mark.group(1).decode() if mark else "MZ" if "EXE文件标识".encode() in part
+                     else "unreadable" if b"Can not read the file!" in part else "")
+    return [mark for mark in marks[:-1] if mark] + marks[-1:]
 
-    def wait_for_prompt(self):
-        self.prompts_seen += 1
-        if not self.read_until(lambda: self.out.count(PROMPT) >= self.prompts_seen):
-            raise AssertionError("no prompt %d; the terminal got:\n%r" % (self.prompts_seen, self.out[-2000:]))
-        # Wine's console switches the terminal to raw mode only when the
-        # program first reads; what is typed before that is mangled.
-        if self.wait_for_raw_mode:
-            end = time.time() + TIMEOUT
-            while termios.tcgetattr(self.fd)[3] & termios.ECHO and time.time() < end:
-                time.sleep(0.05)
 
-    def type(self, keys):
-        self.wait_for_prompt()
-        os.write(self.fd, keys)
-
-    def end_input(self):
-        """Ctrl-D on an empty line; returns the exit status."""
-        self.type(b"\x04")
-        self.read_until(lambda: False)  # until the program has closed the terminal
-        _, status = os.waitpid(self.pid, 0)
-        return status
-
-    def kill(self):
-        os.kill(self.pid, signal.SIGKILL)
-        os.waitpid(self.pid, 0)
-        os.close(self.fd)
+def typed_lines(out):
+    """The line after each prompt, as the editor left it."""
+    return [part.split(b"\r\n")[0].decode("utf-8", "replace") for part in settled(out).split(PROMPT)[1:]]
 
 
 def gbk_to_terminal(data, charset):
-    """GBK as the program converts it: a byte that is not GBK becomes '.'."""
-    text, i = "", 0
+    """GBK as the program converts it: a byte that is not GBK becomes '.', a
+    character the terminal's set lacks one '?' a column (a byte)."""
+    shown, i = b"", 0
     while i < len(data):
         for size in (1, 2):
             try:
-                text += data[i:i + size].decode("gbk")
-                i += size
-                break
+                character = data[i:i + size].decode("gbk")
             except UnicodeDecodeError:
                 continue
+            try:
+                shown += character.encode(charset)
+            except UnicodeEncodeError:
+                shown += b"?" * size
+            i += size
+            break
         else:
-            text += "."
+            shown += b"."
             i += 1
-    return text.encode(charset)
+    return shown
 
 
 class NativeTerminal(unittest.TestCase):
-    """The Linux build in a pseudo-terminal."""
+    """The Linux build in a pseudo-terminal: the bytes the terminal gets."""
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="mzinspect-tty-")
@@ -161,18 +145,18 @@ class NativeTerminal(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder)
 
-    def session(self, lang):
-        return PtySession([PROGRAM], self.folder, lang)
-
-    def typed_lines(self, lang, lines):
-        s = self.session(lang)
-        for line in lines:
+    def typed_lines(self, lang, lines, term=EDITING):
+        """Each line typed once its prompt shows, then Ctrl-D; the terminal's
+        bytes with the editor's drawings settled."""
+        s = start(self.folder, term, lang)
+        for count, line in enumerate(lines, 1):
+            s.wait_for_prompts(count)
             s.type(line + b"\r")
-        status = s.end_input()
-        self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status)
-        # The line editor draws the Ctrl-D that ends the input and erases it.
-        self.assertTrue(s.out.endswith(PROMPT + CTRL_D_DRAWN + b"\r\n"), s.out[-100:])
-        return s.out.replace(CTRL_D_DRAWN, b"")
+        s.wait_for_prompts(len(lines) + 1)
+        s.type(b"\x04")
+        self.assertEqual(s.finish(), 0, s.tail())
+        self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
+        return settled(s.out)
 
     def expected_on_terminal(self, lines, charset):
         """The piped output converted for the terminal, with the terminal's
@@ -186,18 +170,20 @@ class NativeTerminal(unittest.TestCase):
         shown = gbk_to_terminal(shown, charset) if charset != "gbk" else shown
         return shown.replace(b"\n", b"\r\n")
 
-    def test_utf8_terminal_gets_the_captions_as_utf8(self):
-        lines = [b"usual.exe", b"reloc.exe", b"plain.exe"]
-        out = self.typed_lines("C.UTF-8", lines)
-        self.assertEqual(out, self.expected_on_terminal(lines, "utf-8"))
-        self.assertIn("EXE文件标识：\tMZ".encode(), out)
-        self.assertIn("MZ标识不正确，非可执行文件！".encode(), out)
-
-    def test_gbk_terminal_gets_the_bytes_unchanged(self):
-        lines = [b"usual.exe", b"notgbk1.bin"]
-        out = self.typed_lines("zh_CN.GBK", lines)
-        self.assertEqual(out, self.expected_on_terminal(lines, "gbk"))
-        self.assertIn("EXE文件标识".encode("gbk"), out)
+    def test_output_converted_for_the_terminals_character_set(self):
+        cases = [
+            ("C.UTF-8", "utf-8", [b"usual.exe", b"reloc.exe", b"plain.exe"]),
+            ("zh_CN.GBK", "gbk", [b"usual.exe", b"notgbk1.bin"]),
+            # No locale: one '?' a column of each Chinese character.
+            (None, "ascii", [b"usual.exe", b"plain.exe"]),
+        ]
+        for lang, charset, lines in cases:
+            for term in ["dumb", EDITING]:
+                with self.subTest(lang=lang, term=term):
+                    out = self.typed_lines(lang, lines, term)
+                    self.assertEqual(out, self.expected_on_terminal(lines, charset))
+        self.assertIn("EXE文件标识：\tMZ".encode(), self.typed_lines("C.UTF-8", [b"usual.exe"]))
+        self.assertIn(b"  ????    0  1", self.typed_lines(None, [b"usual.exe"]))
 
     def test_bytes_that_are_not_gbk_show_as_dots(self):
         out = self.typed_lines("C.UTF-8", [b"notgbk1.bin", b"notgbk2.bin"])
@@ -206,48 +192,301 @@ class NativeTerminal(unittest.TestCase):
 
     def test_typed_names_open(self):
         cases = [
-            ("chinese name", "测试.exe".encode(), b"\tQ1"),
-            ("accented name", "café.exe".encode(), b"\tQ2"),
-            ("double-quoted path with a space", b'"my files/a b.exe"', b"\tQ3"),
-            ("single-quoted path as dropped", b"'" + self.folder.encode() + b"/my files/a b.exe' ", b"\tQ3"),
-            # The terminal's own editing: Backspace takes a whole character.
-            ("backspace over a chinese character", "测试测".encode() + b"\x7f.exe", b"\tQ1"),
+            ("chinese name", "测试.exe".encode(), "Q1"),
+            ("accented name", "café.exe".encode(), "Q2"),
+            ("double-quoted path with a space", b'"my files/a b.exe"', "Q3"),
+            ("single-quoted path as dropped", b"'" + self.folder.encode() + b"/my files/a b.exe' ", "Q3"),
+            ("backspace over a chinese character", "测试测".encode() + b"\x7f.exe", "Q1"),
+            # Files and folders named in GBK, typed in UTF-8.
+            ("a file named in GBK", "gbk测试.exe".encode(), "Q8"),
+            ("a folder and file named in GBK", "资料/内容.exe".encode(), "Q9"),
+            ("a UTF-8 folder by its own name", "中x/plain.exe".encode(), "Q5"),
         ]
-        for what, keys, shown in cases:
-            with self.subTest(what):
-                out = self.typed_lines("C.UTF-8", [keys])
-                self.assertIn(shown + b"\r\n", out)
-                self.assertNotIn(b"Can not read the file!", out)
+        for term in TERMS:
+            for what, keys, mark in cases:
+                with self.subTest(what, term=term):
+                    self.assertEqual(pass_marks(self.typed_lines("C.UTF-8", [keys], term)), [mark, ""])
 
+    def test_pipes_and_files_keep_the_bytes_of_a_path(self):
+        """Only a path typed at a terminal is looked for under its GBK name."""
+        out = piped_output([PROGRAM], self.folder, "gbk测试.exe\n".encode())
+        self.assertIn(b"Can not read the file!", out)
 
     def test_output_to_a_file_gets_the_gbk_bytes(self):
         """Typed at a terminal with the output going to a file: no line
         editor, no conversion, the bytes that a pipe gets."""
         output = os.path.join(self.folder, "report.txt")
-        s = PtySession(["/bin/sh", "-c", '"$0" > "$1"', PROGRAM, output], self.folder, "C.UTF-8")
-        os.write(s.fd, b"usual.exe\r")
-        os.write(s.fd, b"\x04")
-        s.read_until(lambda: False)
-        _, status = os.waitpid(s.pid, 0)
-        self.assertEqual(status, 0)
+        s = Session(["/bin/sh", "-c", '"$0" > "$1"', PROGRAM, output], self.folder,
+                    environment(EDITING, "C.UTF-8", self.folder))
+        s.type(b"usual.exe\r\x04")
+        self.assertEqual(s.finish(), 0, s.tail())
+        self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
         with open(output, "rb") as f:
             self.assertEqual(f.read(), piped_output([PROGRAM], self.folder, b"usual.exe\n"))
 
+
+# ---- Keys typed ahead, as people and scripts type them ----
+
+def backspace_then_ctrl_d(s, term):
+    s.wait_for_prompts(1)
+    s.type("abc\x7f\x7f\x7f测试.exe\r".encode())
+    s.wait_for_prompts(2)
+    s.type(b"\x04")
+
+
+def three_paths_and_ctrl_d_in_one_write(s, term):
+    s.wait_for_prompts(1)
+    s.type("plain.exe\r测试.exe\rcafé.exe\r\x04".encode())
+
+
+def ctrl_d_just_after_enter(s, term):
+    s.wait_for_prompts(1)
+    s.type(b"a.exe\r")
+    time.sleep(0.0003)
+    s.type(b"\x04")
+
+
+def path_typed_while_a_pass_prints(s, term):
+    s.wait_for_prompts(1)
+    s.type(b"usual.exe\r")
+    s.type(b"plain.exe\r")
+    s.type(b"\x04")
+
+
+def keys_after_the_answer_to_display_all(s, term):
+    s.wait_for_prompts(1)
+    s.type(b"many/f\t\t")
+    if term == EDITING:
+        s.wait_until(lambda: b"Display all 120 possibilities? (y or n)" in s.out, "the question")
+    s.type(b"n\x15plain.exe\r\x04")
+
+
+def long_line_then_tab(s, term):
+    s.wait_for_prompts(1)
+    s.type(b"a" * 3500 + b"\r")
+    s.wait_for_prompts(2)
+    s.type(b"\t\x15\x04")
+
+
+def huge_repeat_count_then_tab(s, term):
+    s.wait_for_prompts(1)
+    s.type(b"\x1b999999G\t\x15\x04")
+
+
+def resizes_just_after_enter(s, term):
+    s.wait_for_prompts(1)
+    s.type(b"x\r")
+    for _ in range(20):
+        s.resize(2, 5)
+        s.read_for(0.01)
+        s.resize(24, 80)
+        s.read_for(0.01)
+    s.wait_for_prompts(2)
+    s.type(b"\x04")
+
+
+# Each case: how it types, and what the passes then show.
+TYPE_AHEAD = {
+    "Backspace, then Ctrl-D as the next prompt shows": (backspace_then_ctrl_d, ["Q1", ""]),
+    "three paths and Ctrl-D in one write": (three_paths_and_ctrl_d_in_one_write, ["Q4", "Q1", "Q2", ""]),
+    "Ctrl-D 0.3 ms after Enter": (ctrl_d_just_after_enter, ["unreadable", ""]),
+    "a path typed while the pass before prints": (path_typed_while_a_pass_prints, ["MZ", "Q4", ""]),
+    "keys after the answer to Display all": (keys_after_the_answer_to_display_all, ["Q4", ""]),
+}
+# Key sequences that crashed the editor once.
+CRASHES = {
+    "a line of 3,500 bytes, then Tab": (long_line_then_tab, ["unreadable", ""]),
+    "Esc 999999 G, then Tab": (huge_repeat_count_then_tab, [""]),
+    "resizes just after Enter": (resizes_just_after_enter, ["unreadable", ""]),
+}
+
+
+def run_case(job):
+    """One trial; a problem in words, or None."""
+    table, name, term, folder, program = job
+    drive, expected = (TYPE_AHEAD if table == "type-ahead" else CRASHES)[name]
+    s = Session([program], folder, environment(term, "C.UTF-8", folder))
+    where = "%s, TERM=%s: " % (name, term)
+    try:
+        drive(s, term)
+    except AssertionError as e:
+        s.kill()
+        return where + str(e)
+    status = s.finish()
+    if status != 0:
+        return where + "ended with status %r%s" % (status, s.tail())
+    if modes_differ(s.found_modes, s.modes_left):
+        return where + "terminal left with other %s" % modes_differ(s.found_modes, s.modes_left)
+    if pass_marks(s.out) != expected:
+        return where + "passes %r, not %r%s" % (pass_marks(s.out), expected, s.tail())
+    if drive is path_typed_while_a_pass_prints and term == EDITING and settled(s.out).count(b"plain.exe") != 1:
+        return where + "keys typed ahead echoed into the output%s" % s.tail()
+    return None
+
+
+class TypedAhead(unittest.TestCase):
+    """Keys typed fast, ahead of the prompt and in pastes, in repeated
+    trials under each TERM, on all cores."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="mzinspect-ahead-")
+        make_fixtures(cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def run_trials(self, table, names, trials):
+        jobs = [(table, name, term, self.folder, PROGRAM) for name in names for term in TERMS
+                for _ in range(trials)]
+        with multiprocessing.Pool(max(2, os.cpu_count())) as pool:
+            problems = [p for p in pool.map(run_case, jobs, chunksize=1) if p is not None]
+        self.assertEqual(problems[:5], [], "%d of %d trials failed" % (len(problems), len(jobs)))
+
+    def test_keys_are_taken_as_typed(self):
+        self.run_trials("type-ahead", TYPE_AHEAD, TRIALS)
+
+    def test_keys_that_crashed_the_editor(self):
+        self.run_trials("crashes", CRASHES, 10)
+
+
+# ---- The ways out ----
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+class WaysOut(unittest.TestCase):
+    """However the program ends or stops, the terminal is as it was found."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="mzinspect-out-")
+        make_fixtures(cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def test_signals_end_the_program_with_the_terminal_sane(self):
+        cases = [
+            ("Ctrl-C", lambda s: s.type(b"\x03"), signal.SIGINT),
+            ("SIGTERM", lambda s: os.kill(s.pid, signal.SIGTERM), signal.SIGTERM),
+            ("SIGHUP", lambda s: os.kill(s.pid, signal.SIGHUP), signal.SIGHUP),
+            ("a crash", lambda s: os.kill(s.pid, signal.SIGSEGV), signal.SIGSEGV),
+        ]
+        for term in TERMS:
+            for what, end, by in cases:
+                with self.subTest(what, term=term):
+                    s = start(self.folder, term)
+                    s.wait_for_prompts(1)
+                    s.type(b"pla")
+                    s.read_for(0.1)
+                    end(s)
+                    status = s.finish()
+                    self.assertTrue(status is not None and os.WIFSIGNALED(status), (status, s.tail()))
+                    self.assertEqual(os.WTERMSIG(status), by)
+                    self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
+
+    def test_ctrl_z_and_fg_keep_the_edit_line(self):
+        for term in TERMS:
+            with self.subTest(term=term):
+                s = start(self.folder, term, job_control=True)
+                s.wait_for_prompts(1)
+                s.type(b"plain")
+                if term == EDITING:
+                    s.wait_until(lambda: PROMPT + b"plain\x1b[K" in s.out, "the typed text drawn")
+                pid = s.program_pid()
+                s.type(b"\x1a")
+                s.wait_until(lambda: process_state(pid) == "T", "stopped by Ctrl-Z")
+                self.assertEqual(modes_differ(s.found_modes, s.modes()), [], "modes while stopped")
+                shown = len(s.out)
+                os.kill(pid, signal.SIGCONT)
+                if term == EDITING:
+                    s.wait_until(lambda: PROMPT + b"plain\x1b[K" in s.out[shown:], "the edit line drawn again")
+                    self.assertFalse(s.modes()[3] & termios.ECHO, "the editor's modes again")
+                # The terminal's own line mode drops the line at a signal.
+                s.type(b".exe\r" if term == EDITING else b"plain.exe\r")
+                s.wait_for_prompts(2)
+                s.type(b"\x04")
+                self.assertEqual(s.finish(), 0, s.tail())
+                self.assertEqual(pass_marks(s.out), ["Q4", ""])
+                self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
+
+
+class Completion(unittest.TestCase):
+    """Tab at a terminal, typed in one write with the keys after it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="mzinspect-tab-")
+        make_fixtures(cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def typed(self, keys):
+        s = start(self.folder)
+        s.wait_for_prompts(1)
+        s.type(keys.encode() if isinstance(keys, str) else keys)
+        s.wait_for_prompts(2)
+        s.type(b"\x15\x04")
+        self.assertEqual(s.finish(), 0, s.tail())
+        return s
+
+    def test_tab_completes_what_was_typed_without_taking_any_of_it(self):
+        cases = [
+            ("a file in a chinese folder", "中x/p\t\r", "中x/plain.exe", "Q5"),
+            ("a chinese name in a chinese folder", "中文目录/测\t\r", "中文目录/测试二.exe", "Q6"),
+            ("a quoted folder with a space", "'空 格/\t\r", "'空 格/a.exe'", "Q7"),
+            ("a folder with a space gets quoted", "空\ta\t\r", "'空 格/a.exe'", "Q7"),
+            ("a file named in GBK, shown converted", "gbk\t\r", "gbk测试.exe", "Q8"),
+            ("a folder and file named in GBK", "资\t内\t\r", "资料/内容.exe", "Q9"),
+            ("a name with a space", "my\ta\t\r", "'my files/a b.exe'", "Q3"),
+            ("the second word of a line", "plain.exe 测\t\r", "plain.exe 测试.exe", "Q4"),
+        ]
+        for what, keys, line, mark in cases:
+            with self.subTest(what):
+                s = self.typed(keys)
+                self.assertEqual(typed_lines(s.out)[0].rstrip(), line)
+                self.assertEqual(pass_marks(s.out)[0], mark)
+
+    def test_choices_are_listed_by_their_last_part(self):
+        s = self.typed("中文目录/\t\t\x15plain.exe\r")
+        self.assertRegex(settled(s.out).decode(), r"\r\n测试二\.exe\s+说明\.txt\r\n")
+
+    def test_no_list_after_a_tab_that_completed(self):
+        s = start(self.folder)
+        s.wait_for_prompts(1)
+        # The folder's two names have nothing in common.
+        s.type("中文\t\t".encode())
+        s.wait_until(lambda: PROMPT + "中文目录/\x1b[K".encode() in s.out, "the folder completed")
+        s.read_for(0.3)
+        self.assertNotIn("说明".encode(), s.out)
+        s.type(b"\t")
+        s.wait_until(lambda: re.search("测试二.exe +说明.txt".encode(), s.out), "the list")
+        s.type(b"\x15\x04")
+        self.assertEqual(s.finish(), 0, s.tail())
 
 class TmuxScreen:
     """The program in a tmux window of 200 columns: what the screen shows."""
 
     def __init__(self, command, folder, lang):
+        """lang None: no locale at all, as in a minimal container."""
         self.socket = "mzinspect-test-%d" % os.getpid()
         self.conf = os.path.join(folder, ".tmux.conf")
         with open(self.conf, "w") as f:
-            f.write("set -g history-limit 50000\n")
-        self.tmux("new-session", "-d", "-x", "200", "-y", "50", "-c", folder, "-e", "LANG=" + lang,
-                  "-e", "LC_ALL=" + lang, command)
+            f.write("set -g history-limit 50000\nset -g default-terminal screen\n")
+        locale = ("LANG=%s LC_ALL=%s" % (lang, lang)) if lang else "-u LANG -u LC_ALL"
+        self.tmux("new-session", "-d", "-x", "200", "-y", "50", "-c", folder,
+                  "env %s TERM=screen HOME=%s %s" % (locale, folder, command))
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.socket, "-f", self.conf] + list(args), check=True,
-                              stdout=subprocess.PIPE, env=dict(os.environ, LANG="C.UTF-8")).stdout
+                              stdout=subprocess.PIPE, env=environment("xterm-256color", "C.UTF-8", "/")).stdout
 
     def screen(self):
         return self.tmux("capture-pane", "-p", "-S", "-").decode()
@@ -294,27 +533,33 @@ def first_cell_column(row):
     return 10 + len(row[10:]) - len(row[10:].lstrip(" "))
 
 
-def layout_problems(screen):
+def no_chinese(text):
+    """Chinese as a terminal without a locale shows it: '?' a column."""
+    return "".join("??" if display_width(c) == 2 else c for c in text)
+
+
+def layout_problems(screen, shown=lambda text: text):
     """What breaks the layout on the screen: column labels not over the first
     digit of their cells, the first row of the walk (the relocation block or
-    the gap) not at the cell of 0x1E, table values not at one column."""
+    the gap) not at the cell of 0x1E, table values not at column 32. shown
+    gives a caption as the screen shows it."""
     problems = []
     lines = screen.split("\n")
     table_rows = headers = 0
     for line in lines:
-        if line.startswith("  地址") and "HEX" not in line:
+        if line.startswith(shown("  地址")) and "HEX" not in line:
             headers += 1
             at = 0
             for digit, label in enumerate("0123456789ABCDEF"):
                 at = line.index(label, at + 1)
                 if display_width(line[:at]) != 10 + 3 * digit:
                     problems.append("label %s at column %d" % (label, display_width(line[:at])))
-        match = re.match(r"000000[01][0-9A-F]: .. .. \S+：\s+", line)
+        match = re.match(r"000000[01][0-9A-F]: .. .. \S*" + re.escape(shown("：")) + r"\s+", line)
         if match:
             table_rows += 1
             if display_width(match.group(0)) != 32:
                 problems.append("value at column %d: %r" % (display_width(match.group(0)), line))
-    walks = [lines[i + 2] for i, line in enumerate(lines) if "保留：" in line]
+    walks = [lines[i + 2] for i, line in enumerate(lines) if line.startswith("0000001C: ") and shown("保留：") in line]
     for row in walks:
         if not row.startswith("00000010: ") or first_cell_column(row) != 52:
             problems.append("the walk's first row: %r" % row)
@@ -327,21 +572,23 @@ class NativeScreenLayout(unittest.TestCase):
     """The layout on a real terminal screen."""
 
     def test_columns_line_up(self):
-        folder = tempfile.mkdtemp(prefix="mzinspect-tmux-")
-        make_fixtures(folder)
-        screen = TmuxScreen(PROGRAM, folder, "C.UTF-8")
-        try:
-            for count, path in enumerate(["usual.exe", "reloc.exe"], 1):
-                screen.wait_for_prompts(count)
-                screen.type_line(path)
-            screen.wait_for_prompts(3)
-            text = screen.screen()
-        finally:
-            screen.close()
-            shutil.rmtree(folder)
-        self.assertEqual(layout_problems(text), [], text)
-        self.assertEqual(text.count("保留："), 2, text)
-        self.assertIn("重定位项2：", text)
+        for lang, shown in [("C.UTF-8", lambda text: text), (None, no_chinese)]:
+            with self.subTest(lang=lang):
+                folder = tempfile.mkdtemp(prefix="mzinspect-tmux-")
+                make_fixtures(folder)
+                screen = TmuxScreen(PROGRAM, folder, lang)
+                try:
+                    for count, path in enumerate(["usual.exe", "reloc.exe"], 1):
+                        screen.wait_for_prompts(count)
+                        screen.type_line(path)
+                    screen.wait_for_prompts(3)
+                    text = screen.screen()
+                finally:
+                    screen.close()
+                    shutil.rmtree(folder)
+                self.assertEqual(layout_problems(text, shown), [], text)
+                self.assertEqual(len(re.findall("^0000001C: .. .. " + re.escape(shown("保留：")), text, re.M)), 2, text)
+                self.assertIn(shown("重定位项2："), text)
 
 
 class NativeLineEditing(unittest.TestCase):
@@ -410,11 +657,15 @@ class WindowsConsole(unittest.TestCase):
     def run_typed(self, lang, lines):
         folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
         make_fixtures(folder)
-        s = PtySession(["wine", PROGRAM], folder, lang, wait_for_raw_mode=True)
+        s = Session(["wine", PROGRAM], folder, dict(environment(EDITING, lang, folder), **WINE))
         try:
-            for line in lines:
+            for count, line in enumerate(lines, 1):
+                s.wait_for_prompts(count, TIMEOUT)
+                # Wine's console switches the terminal to raw mode only when
+                # the program first reads; what is typed before is mangled.
+                s.wait_until(lambda: not s.modes()[3] & termios.ECHO, "Wine's console reading", TIMEOUT)
                 s.type(line.replace(b"FOLDER", folder.encode()) + b"\r")
-            s.wait_for_prompt()
+            s.wait_for_prompts(len(lines) + 1, TIMEOUT)
         finally:
             s.kill()
             shutil.rmtree(folder)
@@ -437,6 +688,31 @@ class WindowsConsole(unittest.TestCase):
                     self.assertRegex(screen, r"\n\s*" + mark + r"\s*\r?\n")
                 self.assertEqual(screen.count("MZ标识不正确"), 4)
 
+    def test_columns_line_up_in_wines_console(self):
+        """Wine's console counts a Chinese character one column when it
+        expands a tab; the program writes the tabs as spaces."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
+        make_fixtures(folder)
+        screen = TmuxScreen("env %s wine %s" % (" ".join("%s=%s" % kv for kv in WINE.items()), PROGRAM),
+                            folder, "C.UTF-8")
+        try:
+            for count, path in enumerate(["usual.exe", "reloc.exe"], 1):
+                screen.wait_for_prompts(count)
+                screen.wait_until_reading()
+                screen.type_line(path)
+            screen.wait_for_prompts(3)
+            text = screen.screen()
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
+        self.assertEqual(layout_problems(text), [], text)
+        # A zero byte shows as a blank, as a real console shows it.
+        self.assertRegex(text, r"PE标识：PE  \n")
+
+
+# Wine's own prefix and quiet, as the test command sets them up.
+WINE = {name: os.environ[name] for name in ["WINEPREFIX", "WINEDEBUG"] if name in os.environ}
+
 
 def main():
     global PROGRAM
@@ -446,7 +722,8 @@ def main():
     which.add_argument("--windows")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
-    cases = [NativeTerminal, NativeScreenLayout, NativeLineEditing] if args.native else [WindowsConsole]
+    cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, NativeScreenLayout, NativeLineEditing]
+             if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,0 +1,180 @@
+#!/usr/bin/python3
+"""A keystroke fuzzer for the program at a terminal: random sessions in
+pseudo-terminals under TERM unset, dumb, xterm and xterm-256color, with
+random window sizes and resizes, random keys (names of the fixture files in
+part or whole, Chinese and invalid UTF-8 text, control keys, escape
+sequences, Tab, Backspace, long pastes) written at once, in chunks or byte
+by byte. Each session ends with Ctrl-Q, Ctrl-U, Enter and Ctrl-D on the
+empty line, and fails when the program crashes, is still running seconds
+after that, ends with another status than 0, or leaves the terminal in other
+modes than it found. A failed session's steps are kept as a reproducer.
+
+Usage: keystroke_fuzz.py PROGRAM [--seconds N] [--jobs N] [--findings DIR]
+       keystroke_fuzz.py PROGRAM --replay FILE
+
+The keys that signal (Ctrl-C, Ctrl-Z, Ctrl-\\) are left out: they end or
+stop the program by design and are tested on their own in terminal_test.py;
+so is Ctrl-V, which in a terminal's own line mode makes the ending keys
+literal."""
+import argparse
+import json
+import multiprocessing
+import os
+import random
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_session import Session, environment, modes_differ  # noqa: E402
+from terminal_test import make_fixtures  # noqa: E402
+
+TERMS = [None, "dumb", "xterm", "xterm-256color"]
+NAMES = ["plain.exe", "usual.exe", "reloc.exe", "测试.exe", "café.exe", "'my files/a b.exe'", '"my files/',
+         "中x/", "中文目录/测", "'空 格/", "gbk", "资", "many/f", "notgbk", "nosuch.exe", "my", ""]
+CONTROL_KEYS = [bytes([c]) for c in range(0x20) if c not in (0x03, 0x16, 0x1A, 0x1C)] + [b"\x7f"]
+SEQUENCES = [b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D", b"\x1b[H", b"\x1b[F", b"\x1b[3~", b"\x1b[1~",
+             b"\x1b[4~", b"\x1bOA", b"\x1bOD", b"\x1b[1;5C", b"\x1b", b"\x1b[", b"\x1b[200~", b"\x1bb"]
+TEXTS = ["测试", "中文目录", "空 格", "é", "\u3000", "a b", "'", '"', "/", ".", " ", "x" * 20]
+ENDING = b"\x11\x15\r\x04"
+
+
+def random_keys(rng):
+    """One burst of keys."""
+    kind = rng.randrange(10)
+    if kind == 0:
+        return rng.choice(NAMES).encode() + rng.choice([b"\t", b"\t\t", b"\r", b"\t\t\t", b""])
+    if kind == 1:
+        return rng.choice(TEXTS).encode()
+    if kind == 2:
+        return bytes(rng.choice([0xFF, 0xC3, 0xE6, 0xB5, 0x80, 0xB2, 0xE2]) for _ in range(rng.randint(1, 4)))
+    if kind == 3:
+        return rng.choice(CONTROL_KEYS)
+    if kind == 4:
+        return rng.choice(SEQUENCES)
+    if kind == 5:
+        return b"\x1b" + str(rng.choice([2, 99, 999999])).encode() + rng.choice([b"G", b"a", b"\t", b"x"])
+    if kind == 6:
+        return rng.choice([b"a", "测".encode(), b"ab "]) * rng.randint(100, 1400)
+    if kind == 7:
+        return rng.choice([b"\t", b"\x7f", b"\r", b"\x04"])
+    if kind == 8:
+        return b"\r".join(rng.choice(NAMES[:6]).encode() for _ in range(rng.randint(2, 5))) + b"\r"
+    return bytes(rng.randrange(0x20, 0x7F) for _ in range(rng.randint(1, 12)))
+
+
+def random_session(rng):
+    """A TERM, a window size and the steps: keys with their pacing, resizes."""
+    steps = []
+    for _ in range(rng.randint(1, 12)):
+        if rng.random() < 0.15:
+            steps.append(["resize", rng.randint(1, 60), rng.randint(1, 200)])
+        else:
+            pacing = rng.choice(["write", "write", "chunks", "bytes"])
+            steps.append(["keys", random_keys(rng).decode("latin-1"), pacing])
+        if rng.random() < 0.3:
+            steps.append(["pause", rng.choice([0.0003, 0.002, 0.02, 0.1])])
+    return {"term": rng.choice(TERMS), "rows": rng.randint(2, 60), "columns": rng.randint(2, 200),
+            "steps": steps}
+
+
+def type_keys(s, keys, pacing, rng):
+    if pacing == "write":
+        s.type(keys)
+        return
+    size = 1 if pacing == "bytes" else rng.randint(2, 64)
+    for at in range(0, len(keys), size):
+        s.type(keys[at:at + size])
+        time.sleep(rng.choice([0, 0.0002, 0.001]))
+
+
+def run_session(session, program, folder):
+    """Plays the session; a problem in words, or None."""
+    rng = random.Random(json.dumps(session))
+    s = Session([program], folder, environment(session["term"], "C.UTF-8", folder), session["rows"],
+                session["columns"])
+    try:
+        s.wait_for_prompts(1)
+        for step in session["steps"]:
+            if step[0] == "resize":
+                s.resize(step[1], step[2])
+            elif step[0] == "pause":
+                s.read_for(step[1])
+            else:
+                type_keys(s, step[1].encode("latin-1"), step[2], rng)
+        s.type(ENDING)
+    except OSError:
+        pass  # the program has ended already (Ctrl-D on an empty line)
+    except AssertionError as e:
+        s.kill()
+        return "no prompt: %s" % e
+    status = s.finish(seconds=5)
+    if status is None:
+        return "still running 5 s after the end of its input" + s.tail()
+    if os.WIFSIGNALED(status):
+        return "ended by signal %d" % os.WTERMSIG(status) + s.tail()
+    if os.WEXITSTATUS(status) != 0:
+        return "exit status %d" % os.WEXITSTATUS(status) + s.tail()
+    differ = modes_differ(s.found_modes, s.modes_left)
+    if differ:
+        return "terminal left with other %s" % ", ".join(differ)
+    return None
+
+
+def worker(job):
+    program, seconds, seed, findings = job
+    folder = tempfile.mkdtemp(prefix="mzinspect-keys-")
+    make_fixtures(folder)
+    rng = random.Random(seed)
+    end = time.monotonic() + seconds
+    sessions, failures = 0, []
+    try:
+        while time.monotonic() < end:
+            session = random_session(rng)
+            problem = run_session(session, program, folder)
+            sessions += 1
+            if problem is not None:
+                path = os.path.join(findings, "session-%d-%d.json" % (seed, sessions))
+                with open(path, "w") as f:
+                    json.dump(dict(session, problem=problem[:300]), f)
+                failures.append("%s: %s" % (path, problem[:300]))
+    finally:
+        shutil.rmtree(folder)
+    return sessions, failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--findings", default="keystroke-findings")
+    parser.add_argument("--replay")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    if args.replay:
+        with open(args.replay) as f:
+            session = json.load(f)
+        folder = tempfile.mkdtemp(prefix="mzinspect-keys-")
+        make_fixtures(folder)
+        problem = run_session(session, program, folder)
+        shutil.rmtree(folder)
+        print(problem or "the session passes")
+        sys.exit(1 if problem else 0)
+    os.makedirs(args.findings, exist_ok=True)
+    seed = int(time.time())
+    jobs = [(program, args.seconds, seed + i, args.findings) for i in range(args.jobs)]
+    with multiprocessing.Pool(args.jobs) as pool:
+        results = pool.map(worker, jobs)
+    sessions = sum(count for count, _ in results)
+    failures = [failure for _, found in results for failure in found]
+    for failure in failures[:10]:
+        print(failure)
+    print("keystroke fuzzing: %d sessions in %g s on %d cores (seeds %d to %d), %d failed" %
+          (sessions, args.seconds, args.jobs, seed, seed + args.jobs - 1, len(failures)))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
