@@ -706,8 +706,11 @@ class WindowsConsole(unittest.TestCase):
             screen.close()
             shutil.rmtree(folder)
         self.assertEqual(layout_problems(text), [], text)
-        # A zero byte shows as a blank, as a real console shows it.
-        self.assertRegex(text, r"PE标识：PE  \n")
+        # A zero byte shows as a blank, as a real console shows it, and not
+        # as Wine shows a zero (??); Wine's screen drops the blanks at a
+        # line's end.
+        self.assertRegex(text, r"\nPE标识：PE *\n")
+        self.assertNotIn("PE标识：PE?", text)
 
 
 # Wine's own prefix and quiet, as the test command sets them up.
