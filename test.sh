@@ -113,12 +113,14 @@ fuzz_tests() {
     # New inputs go to a copy; a finding is left in fuzz-findings/.
     rm -rf "$out/fuzz-corpus" && mkdir -p "$out/fuzz-corpus" "$out/fuzz-findings"
     cp tests/fuzz/corpus/* "$out/fuzz-corpus/"
-    "$out/fuzz/mzinspect_fuzz" -max_total_time="$MZINSPECT_FUZZ_SECONDS" -max_len=12000 -timeout=10 \
-        -print_final_stats=1 -artifact_prefix="$out/fuzz-findings/" \
+    # One fuzzing process a core (libFuzzer's fork mode); the files and the
+    # streams of a run are kept in memory.
+    "$out/fuzz/mzinspect_fuzz" -fork="$jobs" -max_total_time="$MZINSPECT_FUZZ_SECONDS" -max_len=12000 \
+        -timeout=10 -print_final_stats=1 -artifact_prefix="$out/fuzz-findings/" \
         "$out/fuzz-corpus" >"$out/fuzz.log" 2>&1 ||
         { tail -40 "$out/fuzz.log"; echo "fuzzing found a fault: reproducer in $out/fuzz-findings/"; return 1; }
-    echo "fuzzing: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$out/fuzz.log")," \
-        "corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
+    echo "fuzzing: $(grep -o '^#[0-9]*' "$out/fuzz.log" | tail -1 | tr -d '#') runs in $MZINSPECT_FUZZ_SECONDS s" \
+        "on $jobs cores, corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
 }
 
 # The benchmark on a small batch: its instruction counts (at most the

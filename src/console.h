@@ -2,7 +2,7 @@
 // exact GBK bytes to a pipe or a file and in a form that a real terminal or
 // console shows; standard input as bytes; and the opening of a typed path.
 // One interface, one source file per platform (console_posix.cpp,
-// console_windows.cpp; the build picks one), and console_output.cpp for the
+// console_windows.cpp; the build picks one), and console.cpp for the
 // output buffer and number formats that both share.
 #ifndef MZINSPECT_CONSOLE_H
 #define MZINSPECT_CONSOLE_H

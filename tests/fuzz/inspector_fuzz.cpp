@@ -1,5 +1,5 @@
 // libFuzzer target: whole passes of the inspector over a file and a stream of
-// words, both made from the input.
+// words, both made from the input and kept in memory (memory_console.h).
 //
 // Input layout: two bytes (little-endian) give the length of the file part;
 // that many bytes follow as the file's content (fewer if the input is
@@ -7,42 +7,19 @@
 // twice. Beyond what the sanitizers check, every pass's output must end with
 // a line end and stay within OUTPUT_BOUND bytes, and the two passes over the
 // fuzzed file must print the same bytes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "inspector.h"
+#include "memory_console.h"
 
 namespace {
 
 constexpr size_t OUTPUT_BOUND = 64 * 1024;
 const std::string PROMPT = "Please input the file's path:";
-
-std::string folder, file_path, input_path, output_path;
-
-void write_file(const std::string &path, const void *bytes, size_t size) {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes, 1, size, f) != size || std::fclose(f) != 0) {
-        std::perror(path.c_str());
-        std::abort();
-    }
-}
-
-std::string read_file(const std::string &path) {
-    std::string bytes;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    char buffer[65536];
-    for (size_t n; f != nullptr && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        bytes.append(buffer, n);
-    if (f != nullptr)
-        std::fclose(f);
-    return bytes;
-}
 
 void fail(const char *what, size_t pass) {
     std::fprintf(stderr, "mzinspect_fuzz: pass %zu: %s\n", pass, what);
@@ -51,38 +28,18 @@ void fail(const char *what, size_t pass) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char pattern[] = "/tmp/mzinspect-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    folder = pattern;
-    file_path = folder + "/file.exe";
-    input_path = folder + "/input";
-    output_path = folder + "/output";
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
     size_t file_size = size < 2 ? 0 : size_t(data[0] | data[1] << 8);
     size_t file_start = size < 2 ? size : 2;
     if (file_size > size - file_start)
         file_size = size - file_start;
-    write_file(file_path, data + file_start, file_size);
+    set_memory_file(data + file_start, file_size);
     std::string input(reinterpret_cast<const char *>(data) + file_start + file_size,
                       size - file_start - file_size);
-    input += "\n" + file_path + "\n" + file_path + "\n";
-    write_file(input_path, input.data(), input.size());
-
-    if (std::freopen(input_path.c_str(), "rb", stdin) == nullptr ||
-        std::freopen(output_path.c_str(), "wb", stdout) == nullptr) {
-        std::perror("freopen");
-        std::abort();
-    }
+    input += std::string("\n") + MEMORY_FILE_PATH + "\n" + MEMORY_FILE_PATH + "\n";
+    set_memory_input(input.data(), input.size());
     run_inspector();
-    std::fflush(stdout);
-    std::string output = read_file(output_path);
+    std::string output = take_memory_output();
 
     // Split the output at the prompts: passes[i] is what pass i printed.
     if (output.compare(0, PROMPT.size(), PROMPT) != 0)
