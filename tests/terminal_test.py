@@ -324,18 +324,22 @@ def run_case(job):
     return None
 
 
-class TypedAhead(unittest.TestCase):
-    """Keys typed fast, ahead of the prompt and in pastes, in repeated
-    trials under each TERM, on all cores."""
+class WithFixtures(unittest.TestCase):
+    """A class of tests that share one folder of fixture files."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="mzinspect-ahead-")
+        cls.folder = tempfile.mkdtemp(prefix="mzinspect-tty-")
         make_fixtures(cls.folder)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.folder)
+
+
+class TypedAhead(WithFixtures):
+    """Keys typed fast, ahead of the prompt and in pastes, in repeated
+    trials under each TERM, on all cores."""
 
     def run_trials(self, table, names, trials):
         jobs = [(table, name, term, self.folder, PROGRAM) for name in names for term in TERMS
@@ -358,17 +362,8 @@ def process_state(pid):
         return f.read().rsplit(")", 1)[1].split()[0]
 
 
-class WaysOut(unittest.TestCase):
+class WaysOut(WithFixtures):
     """However the program ends or stops, the terminal is as it was found."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="mzinspect-out-")
-        make_fixtures(cls.folder)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder)
 
     def test_signals_end_the_program_with_the_terminal_sane(self):
         cases = [
@@ -416,17 +411,8 @@ class WaysOut(unittest.TestCase):
                 self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
 
 
-class Completion(unittest.TestCase):
+class Completion(WithFixtures):
     """Tab at a terminal, typed in one write with the keys after it."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="mzinspect-tab-")
-        make_fixtures(cls.folder)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder)
 
     def typed(self, keys):
         s = start(self.folder)
