@@ -16,6 +16,7 @@
 
 #include "console.h"
 #include "line_editor.h"
+#include "posix_write.h"
 #include "typed_names.h"
 
 namespace {
@@ -29,19 +30,6 @@ bool typed_at_terminal = false;
 // Lines are read with the line editor: standard input and output are both
 // a terminal that can move its cursor.
 bool line_editing = false;
-
-bool write_raw(const char *bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t written = write(1, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= std::size_t(written);
-    }
-    return true;
-}
 
 // A character of GBK's two-byte range, whether or not the terminal has it.
 bool is_gbk_pair(const char *text, std::size_t length) {
@@ -78,14 +66,14 @@ bool write_part(std::size_t length) {
     char *text = pass_output;
     bool written = true;
     if (terminal_charset == iconv_t(-1)) {
-        written = write_raw(pass_output, length);
+        written = write_all(1, pass_output, length);
         text += length;
     } else {
         // GBK's two bytes a character are at most three in UTF-8.
         static char shown[sizeof pass_output * 2];
         std::size_t left = length;
         for (std::size_t count; left > 0 && (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
-            written = write_raw(shown, count) && written;
+            written = write_all(1, shown, count) && written;
     }
     std::size_t kept = pass_length - std::size_t(text - pass_output);
     std::memmove(pass_output, text, kept);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "posix_write.h"
 #include "typed_names.h"
 #include "words.h"
 
@@ -82,21 +83,8 @@ void keep_the_terminal_sane() {
 
 // ---- Writing to the terminal ----
 
-bool write_all(const char *bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t written = write(1, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= std::size_t(written);
-    }
-    return true;
-}
-
 void write_text(const char *text) {
-    write_all(text, std::strlen(text));
+    write_all(1, text, std::strlen(text));
 }
 
 void ring_bell() {
@@ -321,7 +309,7 @@ void draw_line() {
     int cursor_column = (with_prompt ? prompt_width : 0) + to_cursor;
     if (cursor_column > 0)
         length += std::size_t(std::snprintf(drawn + length, sizeof drawn - length, "\x1b[%dC", cursor_column));
-    write_all(drawn, length);
+    write_all(1, drawn, length);
 }
 
 void insert(const char *text, std::size_t length) {
@@ -542,7 +530,7 @@ void list_matches() {
                 row_text[length++] = ' ';
         }
         row_text[length++] = '\n';
-        write_all(row_text, length);
+        write_all(1, row_text, length);
     }
     draw_line();
 }
