@@ -510,6 +510,25 @@ class TmuxScreen:
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
 
 
+def screen_of_two_reports(command, lang, wine=False):
+    """The tmux screen once the usual PE and a relocation case are reported,
+    each typed at its prompt (under Wine, once its console reads)."""
+    folder = tempfile.mkdtemp(prefix="mzinspect-tmux-")
+    make_fixtures(folder)
+    screen = TmuxScreen(command, folder, lang)
+    try:
+        for count, path in enumerate(["usual.exe", "reloc.exe"], 1):
+            screen.wait_for_prompts(count)
+            if wine:
+                screen.wait_until_reading()
+            screen.type_line(path)
+        screen.wait_for_prompts(3)
+        return screen.screen()
+    finally:
+        screen.close()
+        shutil.rmtree(folder)
+
+
 def display_width(text):
     return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
 
@@ -560,18 +579,7 @@ class NativeScreenLayout(unittest.TestCase):
     def test_columns_line_up(self):
         for lang, shown in [("C.UTF-8", lambda text: text), (None, no_chinese)]:
             with self.subTest(lang=lang):
-                folder = tempfile.mkdtemp(prefix="mzinspect-tmux-")
-                make_fixtures(folder)
-                screen = TmuxScreen(PROGRAM, folder, lang)
-                try:
-                    for count, path in enumerate(["usual.exe", "reloc.exe"], 1):
-                        screen.wait_for_prompts(count)
-                        screen.type_line(path)
-                    screen.wait_for_prompts(3)
-                    text = screen.screen()
-                finally:
-                    screen.close()
-                    shutil.rmtree(folder)
+                text = screen_of_two_reports(PROGRAM, lang)
                 self.assertEqual(layout_problems(text, shown), [], text)
                 self.assertEqual(len(re.findall("^0000001C: .. .. " + re.escape(shown("保留：")), text, re.M)), 2, text)
                 self.assertIn(shown("重定位项2："), text)
@@ -677,20 +685,8 @@ class WindowsConsole(unittest.TestCase):
     def test_columns_line_up_in_wines_console(self):
         """Wine's console counts a Chinese character one column when it
         expands a tab; the program writes the tabs as spaces."""
-        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
-        make_fixtures(folder)
-        screen = TmuxScreen("env %s wine %s" % (" ".join("%s=%s" % kv for kv in WINE.items()), PROGRAM),
-                            folder, "C.UTF-8")
-        try:
-            for count, path in enumerate(["usual.exe", "reloc.exe"], 1):
-                screen.wait_for_prompts(count)
-                screen.wait_until_reading()
-                screen.type_line(path)
-            screen.wait_for_prompts(3)
-            text = screen.screen()
-        finally:
-            screen.close()
-            shutil.rmtree(folder)
+        text = screen_of_two_reports("env %s wine %s" % (" ".join("%s=%s" % kv for kv in WINE.items()), PROGRAM),
+                                     "C.UTF-8", wine=True)
         self.assertEqual(layout_problems(text), [], text)
         # A zero byte shows as a blank, as a real console shows it, and not
         # as Wine shows a zero (??); Wine's screen drops the blanks at a
