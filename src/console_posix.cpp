@@ -81,10 +81,6 @@ bool write_part(std::size_t length) {
     return written;
 }
 
-bool is_gbk(const char *charset) {
-    return std::strcmp(charset, "GBK") == 0 || std::strcmp(charset, "GB18030") == 0;
-}
-
 // A terminal that TERM names, and not the one that cannot move its cursor.
 bool can_move_cursor() {
     const char *term = std::getenv("TERM");

@@ -16,10 +16,6 @@ namespace {
 iconv_t from_gbk = iconv_t(-1);
 iconv_t to_gbk = iconv_t(-1);
 
-bool is_gbk(const char *charset) {
-    return std::strcmp(charset, "GBK") == 0 || std::strcmp(charset, "GB18030") == 0;
-}
-
 // The whole of text converted, strictly: no character may be lost or
 // replaced, or the name would not lead back to its file.
 bool convert(iconv_t conversion, const char *text, std::size_t length, char *out, std::size_t size) {
@@ -59,6 +55,10 @@ bool exists(const char *path) {
 }
 
 }  // namespace
+
+bool is_gbk(const char *charset) {
+    return std::strcmp(charset, "GBK") == 0 || std::strcmp(charset, "GB18030") == 0;
+}
 
 void start_typed_names(const char *charset) {
     if (is_gbk(charset))

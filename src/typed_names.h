@@ -6,6 +6,10 @@
 
 #include <cstddef>
 
+// Whether a character set (nl_langinfo(CODESET)) is GBK or its superset
+// GB18030, in which the program's own bytes and GBK names need no converting.
+bool is_gbk(const char *charset);
+
 // Once, with the terminal's character set (nl_langinfo(CODESET)), after
 // setlocale: sets up the conversions to and from GBK where the set is not
 // GBK itself.
