@@ -153,13 +153,25 @@ std::size_t read_input(char *buffer, std::size_t size) {
     }
 }
 
-int open_path(const char *path) {
+namespace {
+
+// A name typed in the terminal's set for a file named in GBK. Kept out of
+// line, so that open_path on a batch is a test and a jump to open(2).
+[[gnu::noinline]] int open_typed_path(const char *path) {
     int file = open(path, O_RDONLY);
-    if (file < 0 && typed_at_terminal) {
-        // A name typed in the terminal's set for a file named in GBK.
+    if (file < 0) {
         const char *found = find_typed_path(path);
         if (found != path)
             file = open(found, O_RDONLY);
     }
     return file;
+}
+
+}  // namespace
+
+// A batch from a pipe or a file takes the first branch, straight to open(2).
+int open_path(const char *path) {
+    if (!typed_at_terminal)
+        return open(path, O_RDONLY);
+    return open_typed_path(path);
 }

@@ -10,14 +10,6 @@
 
 unsigned char window[WINDOW_SIZE];
 
-unsigned window_u16(int p) {
-    return window[p] | window[p + 1] << 8;
-}
-
-std::uint32_t window_u32(int p) {
-    return window_u16(p) | std::uint32_t(window_u16(p + 2)) << 16;
-}
-
 // The bytes as they are on disk: a text-mode read would drop the CR of each
 // CR LF pair and stop at the first 0x1A, so every later byte would land at
 // the wrong position.

@@ -12,9 +12,15 @@ constexpr int LAST_POSITION = WINDOW_SIZE - 1;
 // offset p; positions past a short file's end hold 0.
 extern unsigned char window[WINDOW_SIZE];
 
-// Little-endian header values at window position p (p + 1, p + 3 < 500).
-unsigned window_u16(int p);
-std::uint32_t window_u32(int p);
+// Little-endian header values at window position p (p + 1, p + 3 < 500);
+// inline, as the report reads one for each row it prints.
+inline unsigned window_u16(int p) {
+    return window[p] | window[p + 1] << 8;
+}
+
+inline std::uint32_t window_u32(int p) {
+    return window_u16(p) | std::uint32_t(window_u16(p + 2)) << 16;
+}
 
 // Clears the window and fills it from the start of the open file; false
 // when a read fails.
