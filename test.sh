@@ -124,7 +124,7 @@ fuzz_tests() {
 }
 
 # The benchmark on a small batch: its instruction counts (at most the
-# floor's per file) and system-call counts (one write per pass) decide; its
+# floor's per file) and system-call counts (one write in 16 passes) decide; its
 # times are only shown.
 bench_tests() {
     need_packages strace valgrind

@@ -1,7 +1,8 @@
 // Times mzinspect over a batch of made-up executables against the floor
-// program (floor.cpp), and counts mzinspect's system calls.
+// program (floor.cpp) and, for the limit below it, the file reads alone
+// (reads_only.cpp); counts mzinspect's instructions and system calls.
 //
-// Usage: bench MZINSPECT FLOOR WORKDIR [FILES [PAIRS]]
+// Usage: bench MZINSPECT FLOOR READS_ONLY WORKDIR [FILES [PAIRS]]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -170,9 +171,10 @@ void first_lines(const std::string &from, const std::string &to, size_t n) {
 }
 
 // mzinspect's writes to standard output and reads of standard input, counted
-// by strace. The targets: one write per pass (the last prompt's line end
-// costs one more) and standard input read only in whole buffers of 4 KiB.
-// Returns whether they are met.
+// by strace. The targets: at most one write in 16 passes (the output is
+// written before each read of standard input and when its 64 KiB buffer is
+// full) and standard input read only in whole buffers of 4 KiB. Returns
+// whether they are met.
 bool count_system_calls(const std::string &program, const std::string &dir, size_t files, size_t input_bytes) {
     std::string log = dir + "/strace.log";
     std::string command = "strace -qq -e trace=read,write -o '" + log + "' '" + program + "' < '" + dir +
@@ -193,7 +195,7 @@ bool count_system_calls(const std::string &program, const std::string &dir, size
                 double(writes) / double(files + 1), writes, files + 1, stdin_reads, input_bytes,
                 double(input_bytes) / double(stdin_reads), double(other_reads) / double(files));
     size_t passes = files + 1;
-    bool met = writes <= passes + 1 && stdin_reads <= input_bytes / 4096 + 2;
+    bool met = writes * 16 <= passes && stdin_reads <= input_bytes / 4096 + 2;
     std::printf("system-call targets: %s\n", met ? "met" : "MISSED");
     return met;
 }
@@ -201,13 +203,13 @@ bool count_system_calls(const std::string &program, const std::string &dir, size
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: bench MZINSPECT FLOOR WORKDIR [FILES [PAIRS]]\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: bench MZINSPECT FLOOR READS_ONLY WORKDIR [FILES [PAIRS]]\n");
         return 2;
     }
-    std::string program = argv[1], floor = argv[2], dir = argv[3];
-    size_t files = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 5000;
-    int pairs = argc > 5 ? std::atoi(argv[5]) : 31;
+    std::string program = argv[1], floor = argv[2], reads_only = argv[3], dir = argv[4];
+    size_t files = argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 5000;
+    int pairs = argc > 6 ? std::atoi(argv[6]) : 31;
 
     std::string paths;
     std::system(("mkdir -p '" + dir + "/files'").c_str());
@@ -231,24 +233,37 @@ int main(int argc, char **argv) {
     }
     std::ofstream(dir + "/floor-input", std::ios::binary) << floor_input;
 
-    std::vector<double> ratios, cpu_a, cpu_b;
+    std::vector<double> ratios, limit_ratios, cpu_a, cpu_b, cpu_c;
     long peak_a = 0, peak_b = 0;
     for (int i = 0; i < pairs; ++i) {
         Run a = run({program}, dir + "/paths", dir + "/out-a");
         Run b = run({floor}, dir + "/floor-input", dir + "/out-b");
+        Run c = run({reads_only}, dir + "/floor-input", "/dev/null");
         ratios.push_back(a.cpu_seconds / b.cpu_seconds);
+        limit_ratios.push_back(c.cpu_seconds / b.cpu_seconds);
         cpu_a.push_back(a.cpu_seconds);
         cpu_b.push_back(b.cpu_seconds);
+        cpu_c.push_back(c.cpu_seconds);
         peak_a = std::max(peak_a, a.peak_kib);
         peak_b = std::max(peak_b, b.peak_kib);
     }
+    // Times are judged only over enough pairs to be worth it (the full
+    // benchmark), never in the test command's short run.
+    bool judge_times = pairs >= 31;
+    double cpu_ratio = median(ratios), peak_ratio = double(peak_a) / double(peak_b);
+    bool times_met = cpu_ratio <= 0.80 && peak_ratio <= 1.10;
     std::printf("files: %zu, output %zu bytes, %d pairs\n", files, output.size(), pairs);
-    std::printf("CPU time per file: (a) mzinspect %.2f us, (b) floor %.2f us (medians)\n",
-                median(cpu_a) / double(files) * 1e6, median(cpu_b) / double(files) * 1e6);
-    std::printf("CPU ratio (a)/(b): %.3f (median of %d alternating pairs; target at most 1.05)\n",
-                median(ratios), pairs);
+    std::printf("CPU time per file: (a) mzinspect %.2f us, (b) floor %.2f us, (c) file reads alone %.2f us"
+                " (medians)\n",
+                median(cpu_a) / double(files) * 1e6, median(cpu_b) / double(files) * 1e6,
+                median(cpu_c) / double(files) * 1e6);
+    std::printf("CPU ratio (a)/(b): %.3f (median of %d alternating pairs; target at most 0.80);"
+                " the limit (c)/(b): %.3f\n",
+                cpu_ratio, pairs, median(limit_ratios));
     std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most 1.10)\n", peak_a,
-                peak_b, double(peak_a) / double(peak_b));
+                peak_b, peak_ratio);
+    std::printf("time and memory targets: %s\n",
+                !judge_times ? "shown only (fewer than 31 pairs)" : times_met ? "met" : "MISSED");
 
     // Counted, not timed: the same for the same binaries and batch whatever
     // else the machine does.
@@ -265,5 +280,5 @@ int main(int argc, char **argv) {
     // Times depend on the machine and its load; the counts do not, so only
     // they decide the exit status.
     bool calls_met = count_system_calls(program, dir, files, paths.size());
-    return calls_met && instructions_met ? 0 : 1;
+    return calls_met && instructions_met && (!judge_times || times_met) ? 0 : 1;
 }

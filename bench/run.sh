@@ -13,4 +13,5 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMZINSPECT_TES
     -DMZINSPECT_BENCH=ON >/dev/null
 cmake --build "$build" >/dev/null
 rm -rf "$build/batch"
-"$build/bench/mzinspect_bench" "$build/mzinspect" "$build/bench/mzinspect_floor" "$build/batch" "$@"
+"$build/bench/mzinspect_bench" "$build/mzinspect" "$build/bench/mzinspect_floor" \
+    "$build/bench/mzinspect_reads_only" "$build/batch" "$@"

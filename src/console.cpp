@@ -4,16 +4,26 @@
 
 #include "console.h"
 
-// The output of a pass: a pass fits whole, so that it is written in one go
-// when the next prompt is flushed.
+// The output of the passes since standard input was last read: a batch from
+// a pipe or a file gets it in writes of up to 64 KiB.
 char pass_output[1 << 16];
 std::size_t pass_length = 0;
+
+namespace {
+
+bool write_failed = false;
+
+}  // namespace
+
+bool output_failed() {
+    return write_failed;
+}
 
 // A text longer than the room left: what fits, a write, and so on.
 void print_bytes_through(const char *text, std::size_t length) {
     while (length > 0) {
-        if (pass_length == sizeof pass_output)
-            write_output();
+        if (pass_length == sizeof pass_output && !write_output())
+            write_failed = true;
         std::size_t room = sizeof pass_output - pass_length;
         std::size_t part = length < room ? length : room;
         std::memcpy(pass_output + pass_length, text, part);

@@ -41,10 +41,15 @@ void print_hex(std::uint32_t value, int digits);
 // "%u"
 void print_decimal(unsigned value);
 
-// Writes out what has been printed, before the program waits for input;
-// false once standard output can no longer be written. Where lines are
-// edited, the unfinished last line (the prompt) is left for the editor.
+// Writes out what has been printed, before the program waits for input
+// (the reading of paths calls it before each read of standard input); false
+// once standard output can no longer be written. Where lines are edited,
+// the unfinished last line (the prompt) is left for the editor.
 bool flush_output();
+
+// True once a write of standard output has failed, also one made because
+// the buffer was full; the loop then stops.
+bool output_failed();
 
 // Writes out all that has been printed, converted as flush_output does, the
 // prompt included; for a pass that outgrows the buffer.

@@ -36,15 +36,15 @@ void inspect_path(const char *path) {
 int run_inspector() {
     char path[PATH_BUFFER_SIZE];
     for (;;) {
-        print_text("Please input the file's path:");
         // Once nobody reads the output (a closed pipe), going on through the
         // input would only waste it, or never end on an endless stream.
-        if (!flush_output())
+        if (output_failed())
             return 1;
+        print_text("Please input the file's path:");
         long length = read_word(path, sizeof path);
         if (length < 0) {
             print_text("\n");
-            return flush_output() ? 0 : 1;
+            return flush_output() && !output_failed() ? 0 : 1;
         }
         // A word stored cut short, or one holding a zero byte, would name
         // another file than the one typed; either way fewer bytes are stored.

@@ -655,8 +655,11 @@ TEST_F(Fixtures, WindowsPathForms) {
               not_mz_pass("ZM", "ZM") + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + END);
 }
 
-// Each prompt reaches the user before the program waits for the next path.
+// Each report and prompt reaches the user before the program waits for the
+// next path, as a script that writes one path and waits for the report sees.
 TEST_F(Fixtures, PromptIsWrittenBeforeEachRead) {
+    std::string file = usual_pe();
+    write("a.exe", file);
     int to_child[2], from_child[2];
     ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(from_child, O_CLOEXEC), 0);
@@ -680,6 +683,8 @@ TEST_F(Fixtures, PromptIsWrittenBeforeEachRead) {
     read_until(PROMPT);
     ASSERT_EQ(::write(to_child[1], "missing\n", 8), 8);
     read_until(CANNOT_READ + PROMPT);
+    ASSERT_EQ(::write(to_child[1], "a.exe\n", 6), 6);
+    read_until(mz_pass(file, usual_walk(window_of(file))).substr(PROMPT.size()) + PROMPT);
     close(to_child[1]);
     read_until("\n");
     close(from_child[0]);
