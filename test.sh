@@ -132,29 +132,53 @@ bench_tests() {
     bash bench/run.sh 1000 3
 }
 
+# The release packages as a distribution would take them: lintian finds
+# nothing in the .deb, the ZIP holds a stripped exe and CR LF texts, two
+# builds give the same ZIP, and the packaged programs run.
 package_tests() {
-    need_packages dpkg-dev man-db
+    need_packages dpkg-dev man-db lintian python3
     step "packages"
-    rm -rf "$out/packages"
-    cpack --config "$out/g++/CPackConfig.cmake" -B "$out/packages" >/dev/null
-    cpack --config "$out/win/CPackConfig.cmake" -B "$out/packages" >/dev/null
+    rm -rf "$out/packages" "$out/packages-again"
+    bash scripts/build-packages.sh "$out/packages" >/dev/null
     local deb zip
     deb=$(ls "$out"/packages/mzinspect_*.deb)
     zip=$(ls "$out"/packages/mzinspect-*-win32.zip)
-    local listing
+    local listing path
     listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    grep -qx './usr/bin/mzinspect' <<<"$listing" || { echo "no /usr/bin/mzinspect in $deb"; return 1; }
-    grep -qx './usr/share/man/man1/mzinspect.1' <<<"$listing" || { echo "no man page in $deb"; return 1; }
-    dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "$deb does not depend on libc6"; return 1; }
+    for path in ./usr/bin/mzinspect ./usr/share/man/man1/mzinspect.1.gz ./usr/share/doc/mzinspect/copyright \
+        ./usr/share/doc/mzinspect/changelog.gz; do
+        grep -qx "$path" <<<"$listing" || { echo "no $path in $deb"; return 1; }
+    done
+    local depends
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ "$depends" == *libc6* && "$depends" != *libedit* ]] || { echo "$deb depends on: $depends"; return 1; }
+    local tags
+    tags=$(lintian -I "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+    [ -z "$tags" ] || { echo "lintian on $deb:"; echo "$tags"; return 1; }
     rm -rf "$out/deb-root" && dpkg-deb -x "$deb" "$out/deb-root"
     [ "$("$out/deb-root/usr/bin/mzinspect" </dev/null)" = "Please input the file's path:" ] ||
         { echo "the packaged binary does not run"; return 1; }
     local warnings
-    warnings=$(MANWIDTH=80 man --warnings -l "$out/deb-root/usr/share/man/man1/mzinspect.1" 2>&1 >/dev/null)
+    warnings=$(MANWIDTH=80 man --warnings -l "$out/deb-root/usr/share/man/man1/mzinspect.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "man page warnings: $warnings"; return 1; }
-    [ "$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')" = "README.txt mzinspect.exe " ] ||
-        { echo "unexpected ZIP contents: $(cmake -E tar tf "$zip")"; return 1; }
-    echo "packages: $(basename "$deb") $(basename "$zip")"
+
+    rm -rf "$out/zip-root" && mkdir "$out/zip-root" && (cd "$out/zip-root" && cmake -E tar xf "$zip")
+    [ "$(ls "$out/zip-root" | tr '\n' ' ')" = "LICENSE.txt README.txt mzinspect.exe " ] ||
+        { echo "unexpected ZIP contents: $(ls "$out/zip-root")"; return 1; }
+    ! i686-w64-mingw32-objdump -h "$out/zip-root/mzinspect.exe" | grep -q debug ||
+        { echo "the ZIP's exe has debug sections"; return 1; }
+    /usr/bin/python3 -c '
+import sys
+for path in sys.argv[1:]:
+    text = open(path, "rb").read()
+    if text.count(b"\n") == 0 or text.count(b"\n") != text.count(b"\r\n"):
+        sys.exit(path + " does not end its lines with CR LF")' "$out"/zip-root/*.txt
+    [ "$(wine "$out/zip-root/mzinspect.exe" </dev/null 2>/dev/null | tr -d "\r")" = "Please input the file's path:" ] ||
+        { echo "the packaged exe does not run"; return 1; }
+    bash scripts/build-packages.sh "$out/packages-again" >/dev/null
+    cmp "$zip" "$out"/packages-again/mzinspect-*-win32.zip ||
+        { echo "two builds of one commit give two ZIPs"; return 1; }
+    echo "packages: $(basename "$deb") (lintian: nothing) $(basename "$zip") (reproducible)"
 }
 
 native_tests
