@@ -105,6 +105,13 @@ real_file_tests() {
     /usr/bin/python3 tests/real_files_test.py "$out/g++/mzinspect" "$out/wineprefix"
 }
 
+# The README's batch recipes, exactly as it prints them.
+recipe_tests() {
+    need_packages python3 findutils sed mawk libc-bin grep
+    step "the README's batch recipes"
+    /usr/bin/python3 tests/recipes_test.py "$out/g++/mzinspect"
+}
+
 fuzz_tests() {
     need_packages clang libclang-rt-14-dev
     step "fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
@@ -186,6 +193,7 @@ terminal_tests
 sanitizer_tests
 windows_tests
 real_file_tests
+recipe_tests
 fuzz_tests
 bench_tests
 package_tests

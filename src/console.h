@@ -60,7 +60,14 @@ bool write_output();
 std::size_t read_input(char *buffer, std::size_t size);
 
 // Opens the file that a path read from standard input names, for reading
-// in binary mode; returns its descriptor, or -1.
+// in binary mode; returns its descriptor, or -1 with errno set.
 int open_path(const char *path);
+
+// Says on standard error, as the standard tools do, why a path could not
+// be read: "mzinspect: PATH: REASON", once standard output's lines are
+// written, so that at a terminal it follows the message there. A byte of
+// the path that the terminal cannot show, and every control byte, is
+// written escaped as \xHH.
+void report_unreadable(const char *path, const char *reason);
 
 #endif

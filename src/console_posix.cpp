@@ -8,16 +8,21 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 #include "console.h"
 #include "line_editor.h"
 #include "posix_write.h"
 #include "typed_names.h"
+#include "words.h"
 
 namespace {
 
@@ -27,6 +32,9 @@ iconv_t terminal_charset = iconv_t(-1);
 
 // Standard input is a terminal: the paths are typed there.
 bool typed_at_terminal = false;
+// Standard error is a terminal: a path is shown there as far as it is text
+// of the terminal's set.
+bool errors_at_terminal = false;
 // Lines are read with the line editor: standard input and output are both
 // a terminal that can move its cursor.
 bool line_editing = false;
@@ -94,7 +102,8 @@ void start_console() {
     std::signal(SIGPIPE, SIG_IGN);
     bool terminal_output = isatty(1);
     typed_at_terminal = isatty(0);
-    if (!terminal_output && !typed_at_terminal)
+    errors_at_terminal = isatty(2);
+    if (!terminal_output && !typed_at_terminal && !errors_at_terminal)
         return;
     // Only to learn what the terminal shows: nothing of the program's own
     // follows the locale.
@@ -155,14 +164,55 @@ std::size_t read_input(char *buffer, std::size_t size) {
 
 namespace {
 
+// Appends the path to text as report_unreadable shows it.
+std::size_t shown_path(const char *path, char *text) {
+    std::size_t length = 0;
+    std::mbstate_t state{};
+    for (std::size_t left = std::strlen(path); left > 0;) {
+        wchar_t character;
+        std::size_t size = errors_at_terminal ? std::mbrtowc(&character, path, left, &state) : 1;
+        bool shown = errors_at_terminal ? size != std::size_t(-1) && size != std::size_t(-2) && size != 0 &&
+                                              std::iswprint(wint_t(character))
+                                        : (unsigned char)*path >= 0x20 && *path != 0x7F;
+        if (!shown) {
+            state = std::mbstate_t{};
+            size = 1;
+            length += std::size_t(std::sprintf(text + length, "\\x%02X", (unsigned char)*path));
+        } else {
+            std::memcpy(text + length, path, size);
+            length += size;
+        }
+        path += size;
+        left -= size;
+    }
+    return length;
+}
+
+}  // namespace
+
+void report_unreadable(const char *path, const char *reason) {
+    flush_output();
+    static char line[4 * PATH_BUFFER_SIZE + 256];
+    std::size_t length = std::size_t(std::sprintf(line, "mzinspect: "));
+    length += shown_path(path, line + length);
+    length += std::size_t(std::snprintf(line + length, sizeof line - length, ": %s\n", reason));
+    write_all(2, line, std::min(length, sizeof line - 1));
+}
+
+namespace {
+
 // A name typed in the terminal's set for a file named in GBK. Kept out of
 // line, so that open_path on a batch is a test and a jump to open(2).
 [[gnu::noinline]] int open_typed_path(const char *path) {
     int file = open(path, O_RDONLY);
     if (file < 0) {
+        // Why the path as typed failed is what the user is told.
+        int reason = errno;
         const char *found = find_typed_path(path);
         if (found != path)
             file = open(found, O_RDONLY);
+        if (file < 0)
+            errno = reason;
     }
     return file;
 }

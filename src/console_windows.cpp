@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "console.h"
@@ -15,6 +16,7 @@ namespace {
 
 HANDLE console_output = nullptr;
 HANDLE console_input = nullptr;
+HANDLE console_errors = nullptr;
 
 // The column the console's cursor is at, for expanding tabs.
 int console_column = 0;
@@ -98,6 +100,9 @@ void start_console() {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (GetConsoleMode(in, &mode))
         console_input = in;
+    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    if (GetConsoleMode(errors, &mode))
+        console_errors = errors;
 }
 
 void stop_console() {}
@@ -153,4 +158,50 @@ int open_path(const char *path) {
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 4096) == 0)
         return -1;
     return _wopen(wide, _O_RDONLY | _O_BINARY);
+}
+
+// At a console the path goes out as UTF-16 (it is UTF-8 when typed there,
+// else ANSI bytes); redirected, as its bytes. Control characters, and bytes
+// that are no character of the path's code page, are written as \xHH.
+void report_unreadable(const char *path, const char *reason) {
+    flush_output();
+    static char line[4 * 4096 + 256];
+    std::size_t length = std::size_t(std::sprintf(line, "mzinspect: "));
+    UINT code_page = console_input != nullptr ? CP_UTF8 : CP_ACP;
+    for (const char *at = path; *at != '\0';) {
+        // The longest character that converts from here, up to four bytes.
+        int size = 0;
+        wchar_t wide[2];
+        if ((unsigned char)*at >= 0x20 && *at != 0x7F) {
+            for (int n = 1; n <= 4 && at[n - 1] != '\0' && size == 0; ++n)
+                if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, at, n, wide, 2) > 0)
+                    size = n;
+        }
+        if (size == 0) {
+            length += std::size_t(std::sprintf(line + length, "\\x%02X", (unsigned char)*at));
+            at += 1;
+        } else {
+            std::memcpy(line + length, at, std::size_t(size));
+            length += std::size_t(size);
+            at += size;
+        }
+    }
+    length += std::size_t(std::snprintf(line + length, sizeof line - length, ": %s\n", reason));
+    if (length > sizeof line - 1)
+        length = sizeof line - 1;
+    if (console_errors == nullptr) {
+        _write(2, line, unsigned(length));
+        return;
+    }
+    static wchar_t shown[sizeof line];
+    int count = MultiByteToWideChar(code_page, 0, line, int(length), shown, int(sizeof line));
+    for (int i = 0; i < count; ++i)
+        if (shown[i] == L'\n') {
+            // The line end as the console wants it.
+            shown[i] = L'\r';
+            shown[count++] = L'\n';
+            break;
+        }
+    DWORD written = 0;
+    WriteConsoleW(console_errors, shown, DWORD(count), &written, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "inspector.h"
 
+#include <cerrno>
 #include <cstring>
 
 #ifdef _WIN32
@@ -14,17 +15,30 @@
 #include "report.h"
 #include "window.h"
 
+namespace {
+
+bool some_path_unreadable = false;
+
+// The message of the pass on standard output, and why on standard error.
+void refuse(const char *path, const char *reason) {
+    print_text("Can not read the file!\n");
+    some_path_unreadable = true;
+    report_unreadable(path, reason);
+}
+
+}  // namespace
+
 void inspect_path(const char *path) {
     cursor = -1;
     address = 0;
     int file = open_path(path);
     if (file < 0) {
-        print_text("Can not read the file!\n");
+        refuse(path, std::strerror(errno));
         return;
     }
     // A directory opens on some systems and only its first read fails.
     if (!load_window(file)) {
-        print_text("Can not read the file!\n");
+        refuse(path, std::strerror(errno));
     } else {
         show_column_header();
         dump_bytes(WINDOW_SIZE);
@@ -44,12 +58,16 @@ int run_inspector() {
         long length = read_word(path, sizeof path);
         if (length < 0) {
             print_text("\n");
-            return flush_output() && !output_failed() ? 0 : 1;
+            if (!flush_output() || output_failed())
+                return 1;
+            return some_path_unreadable ? 2 : 0;
         }
         // A word stored cut short, or one holding a zero byte, would name
         // another file than the one typed; either way fewer bytes are stored.
-        if (std::strlen(path) != std::size_t(length))
-            print_text("Can not read the file!\n");
+        if (length >= long(sizeof path))
+            refuse(path, std::strerror(ENAMETOOLONG));
+        else if (std::strlen(path) != std::size_t(length))
+            refuse(path, "the path holds a zero byte");
         else
             inspect_path(path);
     }

@@ -9,7 +9,8 @@
 void inspect_path(const char *path);
 
 // Prompts for paths and inspects each one until standard input ends (exit
-// status 0) or standard output can no longer be written (status 1).
+// status 0 when every path was read, 2 when one could not be) or standard
+// output can no longer be written (status 1).
 int run_inspector();
 
 #endif

@@ -237,11 +237,13 @@ std::string as_written(std::string text) {
 // Starts the program in folder with the given standard input and output.
 // Other descriptors of the test must be close-on-exec, or the program could
 // hold its own input pipe open.
-pid_t start_program(const std::string &folder, int in, int out, bool ignore_sigpipe = false) {
+pid_t start_program(const std::string &folder, int in, int out, bool ignore_sigpipe = false, int errors = -1) {
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in, 0);
         dup2(out, 1);
+        if (errors >= 0)
+            dup2(errors, 2);
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
@@ -274,26 +276,39 @@ protected:
     }
 
     // Runs the program in the fixture folder with input on standard input;
-    // returns standard output, with LF line ends.
-    std::string run(const std::string &input, int *status = nullptr) {
+    // returns standard output, with LF line ends, and keeps standard error
+    // in errors_ (or, with together, both as one file would take them).
+    std::string run(const std::string &input, int *status = nullptr, bool together = false) {
         write(".input", input);
-        std::string out_path = dir_ + "/.output";
+        std::string out_path = dir_ + "/.output", errors_path = dir_ + "/.errors";
         int in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_t pid = start_program(dir_, in, out);
+        int errors = together ? out : open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t pid = start_program(dir_, in, out, false, errors);
         close(in);
         close(out);
+        if (!together)
+            close(errors);
         int wait_status = 0;
         waitpid(pid, &wait_status, 0);
         EXPECT_TRUE(WIFEXITED(wait_status)) << "the program did not exit by itself";
         if (status != nullptr)
             *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        std::ifstream file(out_path, std::ios::binary);
-        std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return windows_build() ? from_crlf(output) : output;
+        errors_ = together ? "" : slurp_file(errors_path);
+        std::string output = slurp_file(out_path);
+        if (!windows_build())
+            return output;
+        errors_ = from_crlf(errors_);
+        return from_crlf(output);
+    }
+
+    static std::string slurp_file(const std::string &path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
 
     std::string dir_;
+    std::string errors_;
 };
 
 // The program's last words when standard input ends: a prompt and a line end.
@@ -594,10 +609,46 @@ TEST_F(Fixtures, FileDeliveredInPartsIsReadWhole) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Each refused path: the message on standard output, why on standard error,
+// and exit status 2 at the end.
 TEST_F(Fixtures, PathsThatNameNoReadableFile) {
     ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0700), 0);
-    EXPECT_EQ(run("missing.exe\n"), PROMPT + CANNOT_READ + END);
-    EXPECT_EQ(run("folder\n"), PROMPT + CANNOT_READ + END);
+    write("secret.exe", "MZ");
+    ASSERT_EQ(chmod((dir_ + "/secret.exe").c_str(), 0), 0);
+    // As root every file can be read, and Windows names a folder's failure
+    // as access denied.
+    bool root = geteuid() == 0;
+    struct Case {
+        std::string input, errors;
+    } cases[] = {
+        {"missing.exe\n", "mzinspect: missing.exe: No such file or directory\n"},
+        {"folder\n", windows_build() ? "mzinspect: folder: Permission denied\n" : "mzinspect: folder: Is a directory\n"},
+        {"secret.exe\n", root ? "" : "mzinspect: secret.exe: Permission denied\n"},
+        {std::string("a\0b\n", 4), "mzinspect: a: the path holds a zero byte\n"},
+        // A control byte of a path is never written raw.
+        {"\"new\x1b[31mname\"\n", windows_build() ? "mzinspect: new\\x1B[31mname: Invalid argument\n"
+                                                 : "mzinspect: new\\x1B[31mname: No such file or directory\n"},
+    };
+    for (const Case &c : cases) {
+        if (c.errors.empty())
+            continue;
+        int status = -1;
+        EXPECT_EQ(run(c.input, &status), PROMPT + CANNOT_READ + END) << c.input;
+        EXPECT_EQ(errors_, c.errors);
+        EXPECT_EQ(status, 2);
+    }
+    std::string long_word(5000, 'a');
+    EXPECT_EQ(run(long_word + "\n"), PROMPT + CANNOT_READ + END);
+    EXPECT_EQ(errors_, "mzinspect: " + long_word.substr(0, 4095) + ": File name too long\n");
+    // Standard output first: in one file the reason follows the message.
+    EXPECT_EQ(run("missing.exe short.exe\n", nullptr, true),
+              PROMPT + CANNOT_READ + "mzinspect: missing.exe: No such file or directory\n" + PROMPT + CANNOT_READ +
+                  "mzinspect: short.exe: No such file or directory\n" + END);
+    write("short.exe", "ZM");
+    int status = -1;
+    run("short.exe\n", &status);
+    EXPECT_EQ(errors_, "");
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(Fixtures, SeveralWordsOnOneLineGiveOnePassEach) {
@@ -690,7 +741,8 @@ TEST_F(Fixtures, PromptIsWrittenBeforeEachRead) {
     close(from_child[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // "missing" could not be read.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
 }
 
 struct InputCase {
@@ -710,7 +762,7 @@ TEST_P(StandardInput, GivesOnePassPerWord) {
     write("my short", "QZ");
     int status = -1;
     EXPECT_EQ(run(GetParam().input, &status), GetParam().expected + END);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, GetParam().expected.find(CANNOT_READ) == std::string::npos ? 0 : 2);
 }
 
 const std::string SHORT_PASS = not_mz_pass("ZM", "ZM");

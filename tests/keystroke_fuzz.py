@@ -6,7 +6,7 @@ part or whole, Chinese and invalid UTF-8 text, control keys, escape
 sequences, Tab, Backspace, long pastes) written at once, in chunks or byte
 by byte. Each session ends with Ctrl-Q, Ctrl-U, Enter and Ctrl-D on the
 empty line, and fails when the program crashes, is still running seconds
-after that, ends with another status than 0, or leaves the terminal in other
+after that, ends with another status than 0 or 2, or leaves the terminal in other
 modes than it found. A failed session's steps are kept as a reproducer.
 
 Usage: keystroke_fuzz.py PROGRAM [--seconds N] [--jobs N] [--findings DIR]
@@ -114,7 +114,7 @@ def run_session(session, program, folder):
         return "still running 5 s after the end of its input" + s.tail()
     if os.WIFSIGNALED(status):
         return "ended by signal %d" % os.WTERMSIG(status) + s.tail()
-    if os.WEXITSTATUS(status) != 0:
+    if os.WEXITSTATUS(status) not in (0, 2):  # 2: a path could not be read
         return "exit status %d" % os.WEXITSTATUS(status) + s.tail()
     differ = modes_differ(s.found_modes, s.modes_left)
     if differ:

@@ -88,8 +88,10 @@ def make_fixtures(folder):
 
 def piped_output(argv, folder, typed):
     """What the program writes to a pipe for the typed text."""
-    return subprocess.run(argv, cwd=folder, input=typed, stdout=subprocess.PIPE, check=True,
-                          env=environment(EDITING, "C.UTF-8", folder)).stdout
+    run = subprocess.run(argv, cwd=folder, input=typed, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         env=environment(EDITING, "C.UTF-8", folder))
+    assert run.returncode in (0, 2), run.returncode  # 2: a path could not be read
+    return run.stdout
 
 
 def start(folder, term=EDITING, lang="C.UTF-8", **options):
@@ -207,6 +209,24 @@ class NativeTerminal(unittest.TestCase):
                 with self.subTest(what, term=term):
                     self.assertEqual(pass_marks(self.typed_lines("C.UTF-8", [keys], term)), [mark, ""])
 
+    def test_why_a_path_failed_follows_its_message(self):
+        cases = [
+            ("a missing file", "nosuch.exe", "mzinspect: nosuch.exe: No such file or directory"),
+            ("a chinese name", "不存在.exe", "mzinspect: 不存在.exe: No such file or directory"),
+            ("a byte the terminal cannot show", "\udcff.exe", "mzinspect: \\xFF.exe: No such file or directory"),
+            ("a folder", "中x", "mzinspect: 中x: Is a directory"),
+        ]
+        for term in TERMS:
+            for what, typed, reason in cases:
+                with self.subTest(what, term=term):
+                    s = start(self.folder, term)
+                    s.wait_for_prompts(1)
+                    s.type(typed.encode("utf-8", "surrogateescape") + b"\r")
+                    s.wait_for_prompts(2)
+                    s.type(b"\x04")
+                    self.assertEqual(s.finish(), 2 << 8, s.tail())
+                    self.assertIn(b"Can not read the file!\r\n" + reason.encode() + b"\r\n" + PROMPT, settled(s.out))
+
     def test_pipes_and_files_keep_the_bytes_of_a_path(self):
         """Only a path typed at a terminal is looked for under its GBK name."""
         out = piped_output([PROGRAM], self.folder, "gbk测试.exe\n".encode())
@@ -313,7 +333,7 @@ def run_case(job):
         s.kill()
         return where + str(e)
     status = s.finish()
-    if status != 0:
+    if status != (2 << 8 if "unreadable" in expected else 0):
         return where + "ended with status %r%s" % (status, s.tail())
     if modes_differ(s.found_modes, s.modes_left):
         return where + "terminal left with other %s" % modes_differ(s.found_modes, s.modes_left)
@@ -681,6 +701,10 @@ class WindowsConsole(unittest.TestCase):
                 for mark in ["Q1", "Q2", "Q3"]:
                     self.assertRegex(screen, r"\n\s*" + mark + r"\s*\r?\n")
                 self.assertEqual(screen.count("MZ标识不正确"), 4)
+
+    def test_why_a_path_failed_shows_at_the_console(self):
+        screen = self.run_typed("C.UTF-8", ["不存在.exe".encode()])
+        self.assertRegex(screen, r"Can not read the file!\r*\nmzinspect: 不存在\.exe: No such file or directory\r*\n")
 
     def test_columns_line_up_in_wines_console(self):
         """Wine's console counts a Chinese character one column when it

@@ -70,3 +70,5 @@ int open_path(const char *path) {
         lseek(opened, 0, SEEK_SET);
     return opened;
 }
+
+void report_unreadable(const char *, const char *) {}
