@@ -101,6 +101,8 @@ void start_console() {
     // A closed pipe then fails the write, and the program ends with status 1.
     std::signal(SIGPIPE, SIG_IGN);
     bool terminal_output = isatty(1);
+    const char *no_colour = std::getenv("NO_COLOR");
+    colours = terminal_output && can_move_cursor() && (no_colour == nullptr || no_colour[0] == '\0');
     typed_at_terminal = isatty(0);
     errors_at_terminal = isatty(2);
     if (!terminal_output && !typed_at_terminal && !errors_at_terminal)

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console.h"
@@ -55,7 +56,16 @@ bool write_to_console(std::size_t length) {
     bool written = true;
     while (p < length) {
         unsigned char byte = (unsigned char)pass_output[p];
-        if (byte == '\t') {
+        if (byte == 0x1B) {
+            // A colour sequence, ESC [ ... m: no column of the screen.
+            std::size_t end = p + 1;
+            while (end < length && !(pass_output[end] >= 0x40 && pass_output[end] <= 0x7E && end > p + 1))
+                ++end;
+            if (end == length)
+                break;
+            for (; p <= end; ++p)
+                shown[count++] = wchar_t(pass_output[p]);
+        } else if (byte == '\t') {
             do
                 shown[count++] = L' ';
             while (++console_column % 8 != 0);
@@ -95,8 +105,14 @@ bool write_to_console(std::size_t length) {
 void start_console() {
     DWORD mode = 0;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (GetConsoleMode(out, &mode))
+    if (GetConsoleMode(out, &mode)) {
         console_output = out;
+        // Colours where the console takes the terminal's sequences (Windows
+        // 10 and later); an older console gets none.
+        const char *no_colour = std::getenv("NO_COLOR");
+        colours = (no_colour == nullptr || no_colour[0] == '\0') &&
+                  SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (GetConsoleMode(in, &mode))
         console_input = in;

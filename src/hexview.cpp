@@ -8,6 +8,7 @@
 int cursor = -1;
 std::uint32_t address = 0;
 std::int32_t column = 0;
+unsigned char cell_colours[WINDOW_SIZE];
 
 namespace {
 
@@ -59,7 +60,8 @@ int format_cell(char *text, unsigned char byte) {
 
 // One row of a dump: the label of the row's address, empty cells up to the
 // first byte's column, then the cells of count window bytes from first.
-int format_row(char *text, std::uint32_t row_address, int empty_cells, int first, int count) {
+// Inlined into dump_bytes, as the hot loop it is.
+[[gnu::always_inline]] inline int format_row(char *text, std::uint32_t row_address, int empty_cells, int first, int count) {
     int length = format_label(text, row_address);
     std::memset(text + length, ' ', std::size_t(empty_cells * CELL_SIZE));
     length += empty_cells * CELL_SIZE;
@@ -75,14 +77,84 @@ int format_row(char *text, std::uint32_t row_address, int empty_cells, int first
     return length;
 }
 
+// ---- At a terminal with colours: the same text, each cell in the colour
+// of its region and the labels dim. Printed piece by piece: the plain path
+// above stays as fast as it is.
+
+void print_label_coloured(std::uint32_t value) {
+    char label[LABEL_SIZE];
+    format_label(label, value);
+    print_colour(DIM);
+    print_bytes(label, LABEL_SIZE);
+    print_colour(PLAIN);
+}
+
+// The cells of count window bytes from first, a colour sequence where the
+// colour changes, and plain again after them.
+[[gnu::noinline]] void print_cells_coloured(int first, int count) {
+    unsigned char shown = PLAIN;
+    for (int p = first; p < first + count; ++p) {
+        if (cell_colours[p] != shown) {
+            shown = cell_colours[p];
+            print_colour(Colour(shown));
+        }
+        char cell[CELL_SIZE + 1];
+        print_bytes(cell, std::size_t(format_cell(cell, window[p])));
+    }
+    if (shown != PLAIN)
+        print_colour(PLAIN);
+}
+
+void print_row_coloured(std::uint32_t row_address, int empty_cells, int first, int count) {
+    print_label_coloured(row_address);
+    for (int i = 0; i < empty_cells; ++i)
+        print_text("   ");
+    print_cells_coloured(first, count);
+}
+
+// The rows of dump_bytes: `shown` bytes from the cursor on, the first row
+// beginning at `column`.
+[[gnu::noinline]] void dump_rows_coloured(int shown) {
+    int in_row = shown < 16 - column ? shown : 16 - column;
+    print_row_coloured(address - std::uint32_t(column), column, cursor + 1, in_row);
+    for (int done = in_row; done < shown; done += in_row) {
+        in_row = shown - done < 16 ? shown - done : 16;
+        print_text("\n");
+        print_row_coloured(address + std::uint32_t(done), 0, cursor + 1 + done, in_row);
+    }
+}
+
+[[gnu::noinline]] void show_field_bytes_coloured(int p) {
+    print_label_coloured(address);
+    print_cells_coloured(p, 2);
+}
+
 }  // namespace
 
+void clear_cell_colours() {
+    std::memset(cell_colours, PLAIN, sizeof cell_colours);
+}
+
+void colour_cells(std::int64_t first, std::int64_t last, Colour colour) {
+    for (std::int64_t p = first < 0 ? 0 : first; p <= last && p < WINDOW_SIZE; ++p)
+        cell_colours[p] = colour;
+}
+
 void show_byte(int p) {
+    if (colours) {
+        print_cells_coloured(p, 1);
+        return;
+    }
     char cell[CELL_SIZE + 1];
     print_bytes(cell, format_cell(cell, window[p]));
 }
 
 void show_field_bytes(int p) {
+    if (colours) {
+        show_field_bytes_coloured(p);
+        address += 2;
+        return;
+    }
     char text[LABEL_SIZE + 2 * CELL_SIZE + 1];
     int length = format_label(text, address);
     length += format_cell(text + length, window[p]);
@@ -93,7 +165,7 @@ void show_field_bytes(int p) {
 
 // "  地址    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n"
 void show_column_header() {
-    print_text("  \xB5\xD8\xD6\xB7    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n");
+    print_text_in(DIM, "  \xB5\xD8\xD6\xB7    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n");
 }
 
 void dump_bytes(std::int64_t count) {
@@ -105,6 +177,13 @@ void dump_bytes(std::int64_t count) {
     column = address % 16;
     // Each row ends with a line end only when another row follows it.
     int in_row = shown < 16 - column ? shown : 16 - column;
+    if (colours) {
+        dump_rows_coloured(shown);
+        cursor += shown;
+        address += std::uint32_t(shown);
+        column += shown;
+        return;
+    }
     int length = format_row(dump_text, address - column, column, cursor + 1, in_row);
     for (int done = in_row; done < shown; done += in_row) {
         in_row = shown - done < 16 ? shown - done : 16;

@@ -40,6 +40,8 @@ void inspect_path(const char *path) {
     if (!load_window(file)) {
         refuse(path, std::strerror(errno));
     } else {
+        if (colours)
+            colour_regions();
         show_column_header();
         dump_bytes(WINDOW_SIZE);
         report_dos_header();

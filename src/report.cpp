@@ -71,7 +71,7 @@ void report_not_mz() {
         text[4 - length + p] = shown_char(window[p]);
     print_bytes(text, sizeof text);
     // "\n\tMZ标识不正确，非可执行文件！\n"
-    print_text("\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n"sv);
+    print_text_in(INVALID, "\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n"sv);
 }
 
 void show_value(const FieldRow &row) {
@@ -90,7 +90,7 @@ void show_value(const FieldRow &row) {
 
 void show_field_table() {
     // "\n\n  地址     HEX     描述\n"
-    print_text("\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n"sv);
+    print_text_in(DIM, "\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n"sv);
     for (const FieldRow &row : FIELD_ROWS) {
         show_field_bytes(row.offset);
         print_text(row.caption);
@@ -102,7 +102,7 @@ void show_field_table() {
 // caption. The row start is fixed: address is always 0x1E here.
 void show_relocations(int entries, int table_offset) {
     show_column_header();
-    print_text("00000010: \t\t\t\t\t    "sv);
+    print_text_in(DIM, "00000010: \t\t\t\t\t    "sv);
     while (cursor < table_offset - 1 && cursor < LAST_POSITION) {
         ++cursor;
         show_byte(cursor);
@@ -110,16 +110,19 @@ void show_relocations(int entries, int table_offset) {
         ++address;
         if (column % 16 == 0) {
             print_text("\n"sv);
+            print_colour(DIM);
             print_hex(address, 8);
             print_text(": "sv);
+            print_colour(PLAIN);
         }
     }
     print_text("\n"sv);
     for (int i = 1; i <= entries && cursor < LAST_POSITION; ++i) {
         // "重定位项%d：\n"
+        print_colour(RELOCATIONS);
         print_text("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE"sv);
         print_decimal(unsigned(i));
-        print_text("\xA3\xBA\n"sv);
+        print_text_in(RELOCATIONS, "\xA3\xBA\n"sv);
         dump_bytes(4);
         print_text("\n"sv);
     }
@@ -129,45 +132,77 @@ void show_pe_signature() {
     // The signature may lie past the window's end in a perfectly valid file.
     if (cursor + 4 > LAST_POSITION) {
         // "\n\n\tPE标识不在前500字节内，无法检查！\n"
-        print_text("\n\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD4\xDA\xC7\xB0" "500\xD7\xD6\xBD\xDA\xC4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xEC\xB2\xE9\xA3\xA1\n"sv);
+        print_text_in(UNCHECKED, "\n\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD4\xDA\xC7\xB0" "500\xD7\xD6\xBD\xDA\xC4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xEC\xB2\xE9\xA3\xA1\n"sv);
         return;
     }
     // "\n\nPE标识：%c%c%c%c\n"
-    print_text("\n\nPE\xB1\xEA\xCA\xB6\xA3\xBA"sv);
     char characters[5];
     for (int i = 0; i < 4; ++i)
         characters[i] = shown_char(window[cursor + 1 + i]);
     characters[4] = '\n';
-    print_bytes(characters, sizeof characters);
+    if (colours) {
+        print_text("\n\n"sv);
+        print_colour(PE_SIGNATURE);
+        print_text("PE\xB1\xEA\xCA\xB6\xA3\xBA"sv);
+        print_bytes(characters, 4);
+        print_colour(PLAIN);
+        print_text("\n"sv);
+    } else {
+        print_text("\n\nPE\xB1\xEA\xCA\xB6\xA3\xBA"sv);
+        print_bytes(characters, sizeof characters);
+    }
     show_column_header();
     dump_bytes(4);
     std::uint32_t signature = window_u32(cursor - 3);
     if (signature != 0x00004550) {
         // "\n\t%08X\n"
         print_text("\n\t"sv);
+        print_colour(INVALID);
         print_hex(signature, 8);
+        print_colour(PLAIN);
         print_text("\n"sv);
         // "\n\tPE标识不正确，非PE文件！\n"
-        print_text("\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1\n"sv);
+        print_text_in(INVALID, "\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1\n"sv);
     }
 }
 
 // The pointer field, the DOS stub and the signature that the pointer names.
 void show_pe_regions(std::uint32_t pe_offset) {
     // "\n\nPE头指针：%08X\n"
-    print_text("\n\nPE\xCD\xB7\xD6\xB8\xD5\xEB\xA3\xBA"sv);
+    print_text_in(PE_POINTER, "\n\nPE\xCD\xB7\xD6\xB8\xD5\xEB\xA3\xBA"sv);
     print_hex(pe_offset, 8);
     print_text("\n"sv);
     show_column_header();
     dump_bytes(4);
     // "\n\n插桩程序：\n"
-    print_text("\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n"sv);
+    print_text_in(DOS_STUB, "\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n"sv);
     show_column_header();
     dump_bytes(std::int64_t(pe_offset) - 0x40);
     show_pe_signature();
 }
 
 }  // namespace
+
+// Where two regions overlap, the one painted later wins: the relocation
+// entries and the PE signature over the header fields, the pointer and the
+// stub that they lie in.
+void colour_regions() {
+    clear_cell_colours();
+    if (window_u16(0) != 0x5A4D)
+        return;
+    colour_cells(0, 1, MZ_SIGNATURE);
+    colour_cells(2, 0x3B, HEADER_FIELDS);
+    colour_cells(0x3C, 0x3F, PE_POINTER);
+    std::int64_t pe_offset = window_u32(0x3C);
+    if (pe_offset > 0x40)
+        colour_cells(0x40, pe_offset - 1, DOS_STUB);
+    std::int64_t table = window_u16(0x18);
+    int entries = int(window_u16(0x06));
+    for (int i = 0; i < entries && table + 4 * i < WINDOW_SIZE; ++i)
+        colour_cells(table + 4 * i, table + 4 * i + 3, RELOCATIONS);
+    if (pe_offset != 0 && pe_offset + 3 <= LAST_POSITION)
+        colour_cells(pe_offset, pe_offset + 3, PE_SIGNATURE);
+}
 
 void report_dos_header() {
     address = 0;
@@ -196,6 +231,6 @@ void walk_regions() {
         show_pe_regions(pe_offset);
     else
         // "\n\t非PE文件！"
-        print_text("\n\t\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1"sv);
+        print_text_in(INVALID, "\n\t\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1"sv);
     print_text("\n\n"sv);
 }

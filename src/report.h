@@ -3,6 +3,10 @@
 #ifndef MZINSPECT_REPORT_H
 #define MZINSPECT_REPORT_H
 
+// Before the pass's first dump, at a terminal with colours: each region of
+// an MZ header (as the walk names them) in its colour.
+void colour_regions();
+
 // Runs after the full dump: the MZ test, then the table and the region walk.
 void report_dos_header();
 

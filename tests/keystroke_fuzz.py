@@ -75,8 +75,8 @@ def random_session(rng):
             steps.append(["keys", random_keys(rng).decode("latin-1"), pacing])
         if rng.random() < 0.3:
             steps.append(["pause", rng.choice([0.0003, 0.002, 0.02, 0.1])])
-    return {"term": rng.choice(TERMS), "rows": rng.randint(2, 60), "columns": rng.randint(2, 200),
-            "steps": steps}
+    return {"term": rng.choice(TERMS), "colour": rng.random() < 0.5, "rows": rng.randint(2, 60),
+            "columns": rng.randint(2, 200), "steps": steps}
 
 
 def type_keys(s, keys, pacing, rng):
@@ -92,8 +92,8 @@ def type_keys(s, keys, pacing, rng):
 def run_session(session, program, folder):
     """Plays the session; a problem in words, or None."""
     rng = random.Random(json.dumps(session))
-    s = Session([program], folder, environment(session["term"], "C.UTF-8", folder), session["rows"],
-                session["columns"])
+    s = Session([program], folder, environment(session["term"], "C.UTF-8", folder, session.get("colour", False)),
+                session["rows"], session["columns"])
     try:
         s.wait_for_prompts(1)
         for step in session["steps"]:

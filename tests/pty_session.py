@@ -29,10 +29,12 @@ def settled(out):
     return re.sub(rb"(?:" + DRAWING + rb")+", lambda m: m.group(1), out.replace(b"\a", b""))
 
 
-def environment(term, lang, home):
+def environment(term, lang, home, colour=False):
     """Only what the program may read, each set here: TERM (None: unset),
-    the locale (None: unset) and HOME."""
+    the locale (None: unset), HOME, and NO_COLOR unless colour is wanted."""
     env = {"PATH": "/usr/bin:/bin", "HOME": home}
+    if not colour:
+        env["NO_COLOR"] = "1"
     if term is not None:
         env["TERM"] = term
     if lang is not None:

@@ -480,9 +480,13 @@ class Completion(WithFixtures):
 class TmuxScreen:
     """The program in a tmux window of 200 columns: what the screen shows."""
 
+    started = 0
+
     def __init__(self, command, folder, lang):
         """lang None: no locale at all, as in a minimal container."""
-        self.socket = "mzinspect-test-%d" % os.getpid()
+        # A server of its own each time: one just killed may linger.
+        TmuxScreen.started += 1
+        self.socket = "mzinspect-test-%d-%d" % (os.getpid(), TmuxScreen.started)
         self.conf = os.path.join(folder, ".tmux.conf")
         with open(self.conf, "w") as f:
             f.write("set -g history-limit 50000\nset -g default-terminal screen\n")
@@ -491,8 +495,9 @@ class TmuxScreen:
                   "env %s TERM=screen HOME=%s %s" % (locale, folder, command))
 
     def tmux(self, *args):
+        # With colours: the screen tests run as a person's terminal does.
         return subprocess.run(["tmux", "-L", self.socket, "-f", self.conf] + list(args), check=True,
-                              stdout=subprocess.PIPE, env=environment("xterm-256color", "C.UTF-8", "/")).stdout
+                              stdout=subprocess.PIPE, env=environment("xterm-256color", "C.UTF-8", "/", True)).stdout
 
     def screen(self):
         return self.tmux("capture-pane", "-p", "-S", "-").decode()
@@ -605,6 +610,188 @@ class NativeScreenLayout(unittest.TestCase):
                 self.assertIn(shown("重定位项2："), text)
 
 
+# ---- Colour at a terminal ----
+
+# What each region's cells look like: (bold, dim, foreground).
+REGION_STYLES = {
+    "plain": (False, False, None),
+    "mz signature": (True, False, 36),
+    "header fields": (False, False, 36),
+    "pe pointer": (True, False, 33),
+    "dos stub": (False, False, 34),
+    "relocations": (False, False, 35),
+    "pe signature": (True, False, 32),
+}
+
+
+def regions(file):
+    """The region of each window position, by the README's rule: header
+    fields, pointer and stub, then relocation entries and the PE signature
+    over them."""
+    w = (bytes(file) + bytes(500))[:500]
+    region = ["plain"] * 500
+    if w[0:2] != b"MZ":
+        return region
+
+    def paint(first, last, name):
+        for p in range(max(first, 0), min(last, 499) + 1):
+            region[p] = name
+    paint(0, 1, "mz signature")
+    paint(2, 0x3B, "header fields")
+    paint(0x3C, 0x3F, "pe pointer")
+    pe = struct.unpack_from("<I", w, 0x3C)[0]
+    if pe > 0x40:
+        paint(0x40, pe - 1, "dos stub")
+    count, table = struct.unpack_from("<H", w, 0x06)[0], struct.unpack_from("<H", w, 0x18)[0]
+    for i in range(count):
+        if table + 4 * i >= 500:
+            break
+        paint(table + 4 * i, table + 4 * i + 3, "relocations")
+    if pe != 0 and pe + 3 <= 499:
+        paint(pe, pe + 3, "pe signature")
+    return region
+
+
+def styled_lines(captured):
+    """tmux's capture-pane -e as lines of (character, (bold, dim, fg)) a
+    column; a wide character takes two, the second with no character. tmux writes only what changes, so
+    the style runs on across lines."""
+    bold = dim = False
+    fg = None
+    lines = []
+    for text in captured.split("\n"):
+        cells = []
+        for piece in re.split(r"(\x1b\[[0-9;]*m)", text):
+            if piece.startswith("\x1b["):
+                codes = [int(c) if c else 0 for c in piece[2:-1].split(";")]
+                for code in codes:
+                    if code == 0:
+                        bold = dim = False
+                        fg = None
+                    elif code == 1:
+                        bold = True
+                    elif code == 2:
+                        dim = True
+                    elif code == 22:
+                        bold = dim = False
+                    elif 30 <= code <= 37:
+                        fg = code
+                    elif code == 39:
+                        fg = None
+                continue
+            for character in piece:
+                # A wide character's second column holds no character.
+                cells += [(character, (bold, dim, fg))] + [("", (bold, dim, fg))] * (display_width(character) - 1)
+        lines.append(cells)
+    return lines
+
+
+def colour_problems(captured, file):
+    """Each cell of each dump and table row not in its region's style, and
+    each row label not dim."""
+    expected = regions(file)
+    problems, rows = [], 0
+    for cells in styled_lines(captured):
+        text = "".join(c for c, _ in cells)
+        label = re.match(r"([0-9A-F]{8}): ", text)
+        if not label:
+            continue
+        rows += 1
+        if not cells[0][1][1]:
+            problems.append("label not dim: %r" % text)
+        base = int(label.group(1), 16)
+        for k in range(16):
+            at = 10 + 3 * k
+            if not re.fullmatch(r"[0-9A-F]{2}", text[at:at + 2]):
+                if text[at:at + 2] == "  ":
+                    continue
+                break
+            want = REGION_STYLES[expected[base + k]]
+            if cells[at][1] != want or cells[at + 1][1] != want:
+                problems.append("%08X: %s, not %s" % (base + k, cells[at][1], expected[base + k]))
+    return problems if rows else ["no rows"]
+
+
+def line_style(captured, text):
+    """The style of the first character of the line that holds text."""
+    for cells in styled_lines(captured):
+        line = "".join(c for c, _ in cells)
+        if text in line:
+            return cells[display_width(line[:line.index(text)])][1]
+    return None
+
+
+class Colours(unittest.TestCase):
+    """At a terminal each region of the header in one colour, wherever it
+    shows; verdicts in theirs; never on a pipe or with NO_COLOR or TERM=dumb."""
+
+    def screen_of(self, files):
+        """Each file's pass, typed at a terminal of its own: the screen with
+        its colour sequences."""
+        screens = {}
+        for name, data in files.items():
+            folder = tempfile.mkdtemp(prefix="mzinspect-colour-")
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+            screen = TmuxScreen(PROGRAM, folder, "C.UTF-8")
+            try:
+                screen.wait_for_prompts(1)
+                screen.type_line(name)
+                screen.wait_for_prompts(2)
+                screens[name] = screen.tmux("capture-pane", "-p", "-e", "-S", "-").decode()
+            finally:
+                screen.close()
+                shutil.rmtree(folder)
+        return screens
+
+    def test_each_region_in_its_colour(self):
+        files = {"usual.exe": usual_pe(), "reloc.exe": with_relocations(usual_pe(), 2, 0x24),
+                 "across.exe": with_relocations(usual_pe(), 8, 0x30)}
+        for name, captured in self.screen_of(files).items():
+            with self.subTest(name):
+                self.assertEqual(colour_problems(captured, files[name]), [])
+
+    def test_verdicts_in_their_colours(self):
+        not_pe = bytearray(usual_pe())
+        not_pe[0x80:0x84] = b"PE\x01\x00"
+        far = bytearray(usual_pe())
+        struct.pack_into("<I", far, 0x3C, 0x400)
+        files = {"usual.exe": usual_pe(), "notpe.exe": bytes(not_pe), "far.exe": bytes(far), "plain.exe": b"Q4"}
+        screens = self.screen_of(files)
+        self.assertEqual(line_style(screens["usual.exe"], "PE标识：PE"), (True, False, 32))
+        self.assertEqual(line_style(screens["notpe.exe"], "PE标识不正确"), (False, False, 31))
+        self.assertEqual(line_style(screens["far.exe"], "PE标识不在前500字节内"), (False, False, 33))
+        self.assertEqual(line_style(screens["plain.exe"], "MZ标识不正确"), (False, False, 31))
+        self.assertEqual(line_style(screens["usual.exe"], "插桩程序："), (False, False, 34))
+        self.assertEqual(line_style(screens["usual.exe"], "  地址"), (False, True, None))
+
+    def test_no_colour_where_it_must_be_off(self):
+        folder = tempfile.mkdtemp(prefix="mzinspect-colour-")
+        make_fixtures(folder)
+        try:
+            for term, colour in [("dumb", True), (None, True), (EDITING, False)]:
+                with self.subTest(term=term, colour=colour):
+                    s = Session([PROGRAM], folder, environment(term, "C.UTF-8", folder, colour))
+                    s.wait_for_prompts(1)
+                    s.type(b"usual.exe\rplain.exe\r\x04")
+                    self.assertEqual(s.finish(), 0, s.tail())
+                    self.assertNotRegex(s.out, rb"\x1b\[[0-9;]*m")
+                    if term != EDITING:
+                        self.assertNotIn(b"\x1b", s.out)
+            # On, it changes nothing but the sequences.
+            shown = {}
+            for colour in [False, True]:
+                s = Session([PROGRAM], folder, environment(EDITING, "C.UTF-8", folder, colour))
+                s.wait_for_prompts(1)
+                s.type(b"usual.exe\rreloc.exe\rplain.exe\r\x04")
+                self.assertEqual(s.finish(), 0, s.tail())
+                shown[colour] = settled(s.out)
+            self.assertRegex(shown[True], rb"\x1b\[0;36m")
+            self.assertEqual(re.sub(rb"\x1b\[[0-9;]*m", b"", shown[True]), shown[False])
+        finally:
+            shutil.rmtree(folder)
+
+
 class NativeLineEditing(unittest.TestCase):
     """Typing paths as a person does: completion, recall, editing keys."""
 
@@ -706,6 +893,25 @@ class WindowsConsole(unittest.TestCase):
         screen = self.run_typed("C.UTF-8", ["不存在.exe".encode()])
         self.assertRegex(screen, r"Can not read the file!\r*\nmzinspect: 不存在\.exe: No such file or directory\r*\n")
 
+    def test_colours_in_wines_console(self):
+        """Wine's console takes the terminal's sequences (the mode Windows 10
+        calls virtual-terminal processing), as a real console does."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
+        with open(os.path.join(folder, "reloc.exe"), "wb") as f:
+            f.write(with_relocations(usual_pe(), 2, 0x24))
+        screen = TmuxScreen("env %s wine %s" % (" ".join("%s=%s" % kv for kv in WINE.items()), PROGRAM),
+                            folder, "C.UTF-8")
+        try:
+            screen.wait_for_prompts(1)
+            screen.wait_until_reading()
+            screen.type_line("reloc.exe")
+            screen.wait_for_prompts(2)
+            captured = screen.tmux("capture-pane", "-p", "-e", "-S", "-").decode()
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
+        self.assertEqual(colour_problems(captured, with_relocations(usual_pe(), 2, 0x24)), [])
+
     def test_columns_line_up_in_wines_console(self):
         """Wine's console counts a Chinese character one column when it
         expands a tab; the program writes the tabs as spaces."""
@@ -731,7 +937,7 @@ def main():
     which.add_argument("--windows")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
-    cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, NativeScreenLayout, NativeLineEditing]
+    cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, NativeScreenLayout, Colours, NativeLineEditing]
              if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
