@@ -1,8 +1,11 @@
-// What both platforms' console layers share: the pass's output buffer and
-// the number formats printed into it.
+// What both platforms' console layers share: the pass's output buffer, the
+// number formats printed into it, and the messages of standard error.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "console.h"
+#include "words.h"
 
 // The output of the passes since standard input was last read: a batch from
 // a pipe or a file gets it in writes of up to 64 KiB.
@@ -34,15 +37,32 @@ bool write_failed = false;
 
 }  // namespace
 
+void start_output() {
+    write_failed = false;
+    pass_length = 0;
+}
+
 bool output_failed() {
     return write_failed;
 }
 
-// A text longer than the room left: what fits, a write, and so on.
+void note_write_failure(int error) {
+    if (write_failed)
+        return;
+    write_failed = true;
+    if (error == EPIPE)
+        return;
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "mzinspect: write error: %s\n", std::strerror(error));
+    write_errors(line, std::size_t(length) < sizeof line ? std::size_t(length) : sizeof line - 1);
+}
+
+// A text longer than the room left: what fits, a write, and so on. Once a
+// write has failed, the platform drops what is printed.
 void print_bytes_through(const char *text, std::size_t length) {
     while (length > 0) {
-        if (pass_length == sizeof pass_output && !write_output())
-            write_failed = true;
+        if (pass_length == sizeof pass_output)
+            write_output();
         std::size_t room = sizeof pass_output - pass_length;
         std::size_t part = length < room ? length : room;
         std::memcpy(pass_output + pass_length, text, part);
@@ -50,6 +70,29 @@ void print_bytes_through(const char *text, std::size_t length) {
         text += part;
         length -= part;
     }
+}
+
+void report_unreadable(const char *path, std::size_t length, bool cut, const char *reason) {
+    flush_output();
+    // Each byte of the path at most four ("\xHH"); the reasons are short.
+    static char line[4 * PATH_BUFFER_SIZE + 256];
+    std::size_t used = std::size_t(std::snprintf(line, sizeof line, "mzinspect: "));
+    if (length > PATH_BUFFER_SIZE)
+        length = PATH_BUFFER_SIZE;
+    for (std::size_t at = 0; at < length;) {
+        std::size_t shown = shown_in_errors(path + at, length - at);
+        if (shown == 0) {
+            used += std::size_t(std::snprintf(line + used, sizeof line - used, "\\x%02X", (unsigned char)path[at]));
+            at += 1;
+        } else {
+            std::memcpy(line + used, path + at, shown);
+            used += shown;
+            at += shown;
+        }
+    }
+    int rest = std::snprintf(line + used, sizeof line - used, "%s: %s\n", cut ? "..." : "", reason);
+    used += std::size_t(rest);
+    write_errors(line, used < sizeof line ? used : sizeof line - 1);
 }
 
 void print_coloured_text(Colour colour, std::string_view text) {

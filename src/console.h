@@ -82,13 +82,23 @@ void print_decimal(unsigned value);
 // the unfinished last line (the prompt) is left for the editor.
 bool flush_output();
 
+// Before the first pass of a run: no write has failed yet. (A run is the
+// whole program; the fuzz target makes one an input.)
+void start_output();
+
 // True once a write of standard output has failed, also one made because
-// the buffer was full; the loop then stops.
+// the buffer was full; the loop then stops. Nothing is written after that.
 bool output_failed();
 
 // Writes out all that has been printed, converted as flush_output does, the
 // prompt included; for a pass that outgrows the buffer.
 bool write_output();
+
+// What a platform's writes of standard output call when one fails for good
+// (errno's value): the first failure is remembered, and named on standard
+// error as the standard tools name it, "mzinspect: write error: REASON",
+// unless the reader has gone (EPIPE), which needs no words.
+void note_write_failure(int error);
 
 // Reads the next bytes of standard input, at most size (at least 8192);
 // returns how many, 0 at its end. Typed at a Windows console they are UTF-8.
@@ -100,9 +110,17 @@ int open_path(const char *path);
 
 // Says on standard error, as the standard tools do, why a path could not
 // be read: "mzinspect: PATH: REASON", once standard output's lines are
-// written, so that at a terminal it follows the message there. A byte of
-// the path that the terminal cannot show, and every control byte, is
-// written escaped as \xHH.
-void report_unreadable(const char *path, const char *reason);
+// written, so that at a terminal it follows the message there. PATH is the
+// word as read, length bytes of it (zero bytes included), and "..." after
+// it where the word was cut, being too long to store. A byte of the path
+// that standard error cannot show, and every control byte, is written
+// escaped as \xHH.
+void report_unreadable(const char *path, std::size_t length, bool cut, const char *reason);
+
+// Each platform's part of report_unreadable: the length of the character at
+// text (left bytes) that standard error shows as it is, or 0 where its
+// first byte is written escaped; and the writing of a whole message.
+std::size_t shown_in_errors(const char *text, std::size_t left);
+void write_errors(const char *text, std::size_t length);
 
 #endif

@@ -8,21 +8,16 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
-#include <cwctype>
 
 #include "console.h"
 #include "line_editor.h"
 #include "posix_write.h"
 #include "typed_names.h"
-#include "words.h"
 
 namespace {
 
@@ -69,8 +64,13 @@ std::size_t convert_for_terminal(char **text, std::size_t *length, char *shown, 
 
 // Writes the first `length` bytes of the pass, converted for a terminal
 // where it needs that; what is left (a character cut off at the end, and
-// the bytes after `length`) moves to the front for later.
+// the bytes after `length`) moves to the front for later. After a failed
+// write nothing more goes out: what is printed is dropped.
 bool write_part(std::size_t length) {
+    if (output_failed()) {
+        pass_length = 0;
+        return false;
+    }
     char *text = pass_output;
     bool written = true;
     if (terminal_charset == iconv_t(-1)) {
@@ -80,13 +80,19 @@ bool write_part(std::size_t length) {
         // GBK's two bytes a character are at most three in UTF-8.
         static char shown[sizeof pass_output * 2];
         std::size_t left = length;
-        for (std::size_t count; left > 0 && (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
-            written = write_all(1, shown, count) && written;
+        for (std::size_t count; written && left > 0 &&
+                                (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
+            written = write_all(1, shown, count);
+    }
+    if (!written) {
+        note_write_failure(errno);
+        pass_length = 0;
+        return false;
     }
     std::size_t kept = pass_length - std::size_t(text - pass_output);
     std::memmove(pass_output, text, kept);
     pass_length = kept;
-    return written;
+    return true;
 }
 
 // A terminal that TERM names, and not the one that cannot move its cursor.
@@ -153,8 +159,10 @@ std::size_t read_input(char *buffer, std::size_t size) {
         pass_length = 0;
         return read_edited_line(prompt, buffer, size);
     }
-    // A terminal's own line editing has run on what arrives: the typed
-    // bytes are the path, as they come.
+    // Typed at a terminal that cannot move its cursor, or whose output goes
+    // elsewhere: lines as typed, without the terminal's own line mode.
+    if (typed_at_terminal)
+        return read_edited_line(nullptr, buffer, size);
     for (;;) {
         ssize_t got = read(0, buffer, size);
         if (got >= 0)
@@ -164,41 +172,18 @@ std::size_t read_input(char *buffer, std::size_t size) {
     }
 }
 
-namespace {
-
-// Appends the path to text as report_unreadable shows it.
-std::size_t shown_path(const char *path, char *text) {
-    std::size_t length = 0;
-    std::mbstate_t state{};
-    for (std::size_t left = std::strlen(path); left > 0;) {
-        wchar_t character;
-        std::size_t size = errors_at_terminal ? std::mbrtowc(&character, path, left, &state) : 1;
-        bool shown = errors_at_terminal ? size != std::size_t(-1) && size != std::size_t(-2) && size != 0 &&
-                                              std::iswprint(wint_t(character))
-                                        : (unsigned char)*path >= 0x20 && *path != 0x7F;
-        if (!shown) {
-            state = std::mbstate_t{};
-            size = 1;
-            length += std::size_t(std::sprintf(text + length, "\\x%02X", (unsigned char)*path));
-        } else {
-            std::memcpy(text + length, path, size);
-            length += size;
-        }
-        path += size;
-        left -= size;
-    }
-    return length;
+// At a terminal, as the terminal shows a name (typed_names.h); to a pipe or
+// a file, every byte as it is but the control bytes.
+std::size_t shown_in_errors(const char *text, std::size_t left) {
+    if (errors_at_terminal)
+        return shown_character(text, left);
+    auto byte = (unsigned char)text[0];
+    return byte >= 0x20 && byte != 0x7F ? 1 : 0;
 }
 
-}  // namespace
-
-void report_unreadable(const char *path, const char *reason) {
-    flush_output();
-    static char line[4 * PATH_BUFFER_SIZE + 256];
-    std::size_t length = std::size_t(std::sprintf(line, "mzinspect: "));
-    length += shown_path(path, line + length);
-    length += std::size_t(std::snprintf(line + length, sizeof line - length, ": %s\n", reason));
-    write_all(2, line, std::min(length, sizeof line - 1));
+void write_errors(const char *text, std::size_t length) {
+    // Nowhere is left to say that standard error failed.
+    (void)write_all(2, text, length);
 }
 
 namespace {

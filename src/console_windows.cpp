@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,22 +24,29 @@ HANDLE console_errors = nullptr;
 int console_column = 0;
 
 // The bytes as they are: the runtime's text mode makes each line end CR LF.
-bool write_raw(const char *bytes, std::size_t length) {
+bool write_raw(int fd, const char *bytes, std::size_t length) {
     while (length > 0) {
-        int written = _write(1, bytes, unsigned(length));
-        if (written <= 0)
+        int written = _write(fd, bytes, unsigned(length));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
             return false;
+        }
         bytes += written;
         length -= std::size_t(written);
     }
     return true;
 }
 
-bool write_wide(const wchar_t *text, std::size_t length) {
+bool write_wide(HANDLE console, const wchar_t *text, std::size_t length) {
     while (length > 0) {
         DWORD written = 0;
-        if (!WriteConsoleW(console_output, text, DWORD(length), &written, nullptr) || written == 0)
+        if (!WriteConsoleW(console, text, DWORD(length), &written, nullptr) || written == 0) {
+            errno = EIO;
             return false;
+        }
         text += written;
         length -= written;
     }
@@ -90,11 +98,11 @@ bool write_to_console(std::size_t length) {
             p += 1;
         }
         if (count >= 4096) {
-            written = written && write_wide(shown, count);
+            written = written && write_wide(console_output, shown, count);
             count = 0;
         }
     }
-    written = written && write_wide(shown, count);
+    written = written && write_wide(console_output, shown, count);
     std::memmove(pass_output, pass_output + p, pass_length - p);
     pass_length -= p;
     return written;
@@ -123,11 +131,17 @@ void start_console() {
 
 void stop_console() {}
 
+// After a failed write nothing more goes out: what is printed is dropped.
 bool write_output() {
-    if (console_output != nullptr)
-        return write_to_console(pass_length);
-    bool written = write_raw(pass_output, pass_length);
-    pass_length = 0;
+    bool written = !output_failed() &&
+                   (console_output != nullptr ? write_to_console(pass_length) : write_raw(1, pass_output, pass_length));
+    if (!written) {
+        if (!output_failed())
+            note_write_failure(errno);
+        pass_length = 0;
+    } else if (console_output == nullptr) {
+        pass_length = 0;
+    }
     return written;
 }
 
@@ -176,48 +190,35 @@ int open_path(const char *path) {
     return _wopen(wide, _O_RDONLY | _O_BINARY);
 }
 
-// At a console the path goes out as UTF-16 (it is UTF-8 when typed there,
-// else ANSI bytes); redirected, as its bytes. Control characters, and bytes
-// that are no character of the path's code page, are written as \xHH.
-void report_unreadable(const char *path, const char *reason) {
-    flush_output();
-    static char line[4 * 4096 + 256];
-    std::size_t length = std::size_t(std::sprintf(line, "mzinspect: "));
+// A path typed at a console is UTF-8, else it is bytes of the ANSI code
+// page: a character of that code page is shown as it is, up to four bytes;
+// a control byte, or one that begins no character, is escaped.
+std::size_t shown_in_errors(const char *text, std::size_t left) {
+    if ((unsigned char)*text < 0x20 || *text == 0x7F)
+        return 0;
     UINT code_page = console_input != nullptr ? CP_UTF8 : CP_ACP;
-    for (const char *at = path; *at != '\0';) {
-        // The longest character that converts from here, up to four bytes.
-        int size = 0;
-        wchar_t wide[2];
-        if ((unsigned char)*at >= 0x20 && *at != 0x7F) {
-            for (int n = 1; n <= 4 && at[n - 1] != '\0' && size == 0; ++n)
-                if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, at, n, wide, 2) > 0)
-                    size = n;
-        }
-        if (size == 0) {
-            length += std::size_t(std::sprintf(line + length, "\\x%02X", (unsigned char)*at));
-            at += 1;
-        } else {
-            std::memcpy(line + length, at, std::size_t(size));
-            length += std::size_t(size);
-            at += size;
-        }
-    }
-    length += std::size_t(std::snprintf(line + length, sizeof line - length, ": %s\n", reason));
-    if (length > sizeof line - 1)
-        length = sizeof line - 1;
+    wchar_t wide[2];
+    for (int n = 1; n <= 4 && std::size_t(n) <= left; ++n)
+        if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text, n, wide, 2) > 0)
+            return std::size_t(n);
+    return 0;
+}
+
+// At a console as UTF-16 with CR LF line ends; redirected, as its bytes, in
+// the runtime's text mode. Nowhere is left to say that standard error failed.
+void write_errors(const char *text, std::size_t length) {
     if (console_errors == nullptr) {
-        _write(2, line, unsigned(length));
+        (void)write_raw(2, text, length);
         return;
     }
-    static wchar_t shown[sizeof line];
-    int count = MultiByteToWideChar(code_page, 0, line, int(length), shown, int(sizeof line));
-    for (int i = 0; i < count; ++i)
-        if (shown[i] == L'\n') {
-            // The line end as the console wants it.
-            shown[i] = L'\r';
-            shown[count++] = L'\n';
-            break;
-        }
-    DWORD written = 0;
-    WriteConsoleW(console_errors, shown, DWORD(count), &written, nullptr);
+    UINT code_page = console_input != nullptr ? CP_UTF8 : CP_ACP;
+    static wchar_t converted[4 * 4096 + 256], shown[2 * (4 * 4096 + 256)];
+    int count = MultiByteToWideChar(code_page, 0, text, int(length), converted, int(sizeof converted / sizeof *converted));
+    std::size_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        if (converted[i] == L'\n')
+            shown[used++] = L'\r';
+        shown[used++] = converted[i];
+    }
+    (void)write_wide(console_errors, shown, used);
 }

@@ -20,10 +20,10 @@ namespace {
 bool some_path_unreadable = false;
 
 // The message of the pass on standard output, and why on standard error.
-void refuse(const char *path, const char *reason) {
+void refuse(const char *path, std::size_t length, bool cut, const char *reason) {
     print_text("Can not read the file!\n");
     some_path_unreadable = true;
-    report_unreadable(path, reason);
+    report_unreadable(path, length, cut, reason);
 }
 
 }  // namespace
@@ -33,12 +33,12 @@ void inspect_path(const char *path) {
     address = 0;
     int file = open_path(path);
     if (file < 0) {
-        refuse(path, std::strerror(errno));
+        refuse(path, std::strlen(path), false, std::strerror(errno));
         return;
     }
     // A directory opens on some systems and only its first read fails.
     if (!load_window(file)) {
-        refuse(path, std::strerror(errno));
+        refuse(path, std::strlen(path), false, std::strerror(errno));
     } else {
         if (colours)
             colour_regions();
@@ -51,25 +51,31 @@ void inspect_path(const char *path) {
 
 int run_inspector() {
     char path[PATH_BUFFER_SIZE];
+    start_output();
+    start_reading();
+    some_path_unreadable = false;
     for (;;) {
-        // Once nobody reads the output (a closed pipe), going on through the
-        // input would only waste it, or never end on an endless stream.
-        if (output_failed())
-            return 1;
         print_text("Please input the file's path:");
         long length = read_word(path, sizeof path);
+        // Once nobody reads the output (a closed pipe, a full disk), going on
+        // through the input would only waste it, or never end on an endless
+        // stream; what failed has been said.
+        if (output_failed())
+            return 1;
         if (length < 0) {
             print_text("\n");
-            if (!flush_output() || output_failed())
+            flush_output();
+            if (output_failed())
                 return 1;
             return some_path_unreadable ? 2 : 0;
         }
         // A word stored cut short, or one holding a zero byte, would name
-        // another file than the one typed; either way fewer bytes are stored.
+        // another file than the one typed; either way it is named whole, or
+        // by as much as was stored.
         if (length >= long(sizeof path))
-            refuse(path, std::strerror(ENAMETOOLONG));
+            refuse(path, sizeof path - 1, true, std::strerror(ENAMETOOLONG));
         else if (std::strlen(path) != std::size_t(length))
-            refuse(path, "the path holds a zero byte");
+            refuse(path, std::size_t(length), false, "the path holds a zero byte");
         else
             inspect_path(path);
     }

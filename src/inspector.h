@@ -10,7 +10,7 @@ void inspect_path(const char *path);
 
 // Prompts for paths and inspects each one until standard input ends (exit
 // status 0 when every path was read, 2 when one could not be) or standard
-// output can no longer be written (status 1).
+// output can no longer be written (status 1). Each call is a run of its own.
 int run_inspector();
 
 #endif

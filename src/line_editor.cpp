@@ -26,6 +26,8 @@ namespace {
 termios found_modes;    // as the terminal was found
 termios reading_modes;  // as the program reads in
 bool modes_kept = false;
+// Lines are edited (the terminal can move its cursor), not only typed.
+bool editing = false;
 
 volatile sig_atomic_t window_resized = 0;
 volatile sig_atomic_t resumed = 0;
@@ -126,7 +128,8 @@ bool wait_for_keys(int timeout) {
             window_resized = resumed = 0;
             sigprocmask(SIG_SETMASK, &outside, nullptr);
             read_columns();
-            draw_line();
+            if (editing)
+                draw_line();
             continue;
         }
         pollfd input{0, POLLIN, 0};
@@ -221,31 +224,22 @@ const char *line_prompt = "";
 // it, it is written once above the line instead.
 bool prompt_on_line = true;
 
-// Characters as the locale reads them; a byte that begins none is one
-// character of its own, shown as '?'.
+// Characters as a terminal shows them (typed_names.h): a byte that begins
+// none that is shown as it is, is a character of its own, shown as \xHH.
 std::size_t character_length(const char *text, std::size_t left) {
-    std::mbstate_t state{};
-    wchar_t character;
-    std::size_t length = std::mbrtowc(&character, text, left, &state);
-    return length == std::size_t(-1) || length == std::size_t(-2) || length == 0 ? 1 : length;
+    std::size_t length = shown_character(text, left);
+    return length == 0 ? 1 : length;
 }
 
-// The columns a character takes; 1 for one shown as '?'. A control
-// character is never written to the terminal.
+// The columns a character takes: four for a byte shown as \xHH.
 int character_width(const char *text, std::size_t length) {
+    if (shown_character(text, length) == 0)
+        return 4;
     std::mbstate_t state{};
     wchar_t character;
-    if (std::mbrtowc(&character, text, length, &state) != length || (unsigned char)text[0] < 0x20)
-        return 1;
+    std::mbrtowc(&character, text, length, &state);
     int width = wcwidth(character);
-    return width < 0 ? 1 : width;
-}
-
-bool is_shown(const char *text, std::size_t length) {
-    std::mbstate_t state{};
-    wchar_t character;
-    return std::mbrtowc(&character, text, length, &state) == length && (unsigned char)text[0] >= 0x20 &&
-           wcwidth(character) >= 0;
+    return width < 0 ? 4 : width;
 }
 
 int text_width(const char *text, std::size_t length) {
@@ -272,7 +266,7 @@ std::size_t next_character(std::size_t at) {
 // One line of the screen: the prompt and as much of the line as fits after
 // it, scrolled so that the cursor shows; the rest of the row cleared.
 void draw_line() {
-    static char drawn[LINE_SIZE * 2 + 1024];
+    static char drawn[LINE_SIZE * 4 + 1024];
     std::size_t length = 0;
     int prompt_width = text_width(line_prompt, std::strlen(line_prompt));
     bool with_prompt = prompt_on_line && prompt_width + 2 <= columns;
@@ -298,12 +292,7 @@ void draw_line() {
         if (used + width > room)
             break;
         used += width;
-        if (is_shown(line + at, step)) {
-            std::memcpy(drawn + length, line + at, step);
-            length += step;
-        } else {
-            drawn[length++] = '?';
-        }
+        length += escape_name(line + at, step, drawn + length, sizeof drawn - length);
     }
     length += std::size_t(std::snprintf(drawn + length, sizeof drawn - length, "\x1b[K\r"));
     int cursor_column = (with_prompt ? prompt_width : 0) + to_cursor;
@@ -312,9 +301,14 @@ void draw_line() {
     write_all(1, drawn, length);
 }
 
+// A line that cannot grow rings once, not once a key, until it shrinks.
+bool rung_for_full_line = false;
+
 void insert(const char *text, std::size_t length) {
     if (line_length + length >= LINE_SIZE) {
-        ring_bell();
+        if (!rung_for_full_line)
+            ring_bell();
+        rung_for_full_line = true;
         return;
     }
     std::memmove(line + line_cursor + length, line + line_cursor, line_length - line_cursor);
@@ -324,6 +318,7 @@ void insert(const char *text, std::size_t length) {
 }
 
 void erase(std::size_t from, std::size_t to) {
+    rung_for_full_line = false;
     std::memmove(line + from, line + to, line_length - to);
     line_length -= to - from;
     if (line_cursor >= to)
@@ -467,7 +462,7 @@ void find_matches(const char *folder_typed, const char *name_typed) {
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (name[0] == '.' && name_typed[0] != '.'))
             continue;
-        if (!shown_name(name, shown, sizeof shown) || std::strncmp(shown, name_typed, typed_length) != 0)
+        if (!typed_name(name, shown, sizeof shown) || std::strncmp(shown, name_typed, typed_length) != 0)
             continue;
         std::size_t length = std::strlen(shown);
         if (match_count == int(sizeof matches / sizeof matches[0]) ||
@@ -515,11 +510,9 @@ void list_matches() {
             int i = column * rows + row;
             if (i >= match_count)
                 break;
-            std::size_t name_length = std::min<std::size_t>(matches[i].length, sizeof row_text / 2);
-            if (length + name_length + std::size_t(column_width) + 2 > sizeof row_text)
+            if (length + 4 * std::size_t(matches[i].length) + std::size_t(column_width) + 2 > sizeof row_text)
                 break;
-            std::memcpy(row_text + length, match_name(i), name_length);
-            length += name_length;
+            length += escape_name(match_name(i), matches[i].length, row_text + length, sizeof row_text - length);
             int width = text_width(match_name(i), matches[i].length);
             if (matches[i].folder) {
                 row_text[length++] = '/';
@@ -617,10 +610,21 @@ bool complete(bool list_now) {
 
 // ---- Reading a line ----
 
-// Reads keys until Enter (true) or Ctrl-D on an empty line or the end of
-// input (false), drawing the line whenever all keys that came are taken.
-bool edit_line() {
-    line_length = line_cursor = 0;
+// How the reading of a line ended: Enter; Ctrl-D on an empty line or the end
+// of input; or a line that cannot grow while more of it is typed (a paste
+// longer than the line), whose finished words are then handed on.
+enum LineEnd { ENTERED, INPUT_ENDED, LINE_FULL };
+
+// Whether a byte typed at the end of the line finds no room.
+bool line_is_full() {
+    return line_length + 1 >= LINE_SIZE;
+}
+
+// Reads keys until Enter, Ctrl-D on an empty line or the end of input, or a
+// full line, drawing the line whenever all keys that came are taken. The
+// line begins with what a full line left over, if anything.
+LineEnd edit_line() {
+    line_cursor = line_length;
     recalled = history_count;
     prompt_on_line = text_width(line_prompt, std::strlen(line_prompt)) + 2 <= columns;
     if (!prompt_on_line) {
@@ -632,7 +636,7 @@ bool edit_line() {
         if (keys_start == keys_end) {
             draw_line();
             if (!wait_for_keys(-1))
-                return false;
+                return INPUT_ENDED;
         }
         int c = next_byte(-1);
         bool idle_tab = false;
@@ -645,11 +649,11 @@ bool edit_line() {
             line_cursor = line_length;
             draw_line();
             write_text("\n");
-            return true;
+            return ENTERED;
         case 0x04:  // Ctrl-D
             if (line_length == 0) {
                 draw_line();
-                return false;
+                return INPUT_ENDED;
             }
             key = DELETE;
             break;
@@ -673,6 +677,13 @@ bool edit_line() {
         case 0x0C: write_text("\x1b[H\x1b[2J"); break;
         default:
             if (c >= 0x20 && c != 0x7F) {
+                if (line_is_full() && line_cursor == line_length) {
+                    // The byte stays for the rest of the line.
+                    --keys_start;
+                    draw_line();
+                    write_text("\n");
+                    return LINE_FULL;
+                }
                 char byte = char(c);
                 insert(&byte, 1);
             }
@@ -694,31 +705,126 @@ bool edit_line() {
     }
 }
 
-// The line being handed on, and how far.
+// ---- Lines as typed, where the terminal cannot move its cursor ----
+
+// The terminal's own keys for these (VERASE and so on), and the usual ones.
+bool is_key(int c, cc_t found, int usual) {
+    return c == usual || (found != _POSIX_VDISABLE && c == found);
+}
+
+// Where typed keys are shown, if at all: only where the terminal was found
+// echoing (Emacs's shell runs its programs with echo off, and shows the
+// line itself), and on the terminal even when standard output is a file.
+int echo_to = -1;
+// Keys typed before the program took the terminal, which its own line mode
+// has echoed already.
+int echoed_ahead = 0;
+
+void echo(const char *text, std::size_t length) {
+    if (echoed_ahead > 0)
+        echoed_ahead -= int(std::min<std::size_t>(length, std::size_t(echoed_ahead)));
+    else if (echo_to >= 0)
+        write_all(echo_to, text, length);
+}
+
+// Takes the characters from `from` to the line's end off the screen and
+// the line: a backspace, a blank and a backspace a column.
+void rub_out(std::size_t from) {
+    for (std::size_t at = from, step; at < line_length; at += step) {
+        step = character_length(line + at, line_length - at);
+        bool wide = shown_character(line + at, step) != 0 && character_width(line + at, step) == 2;
+        if (wide)
+            echo("\b\b  \b\b", 6);
+        else
+            echo("\b \b", 3);
+    }
+    line_length = line_cursor = from;
+}
+
+// Without cursor movement: each key added at the end and echoed, Backspace
+// (whole characters), Ctrl-U and Ctrl-W as the terminal's own line mode
+// has them, and no escape sequence. The terminal stays out of its own line
+// mode, so that a line of any length is read and keys typed while a pass
+// prints are not echoed into it.
+LineEnd type_line() {
+    const cc_t *found = found_modes.c_cc;
+    line_cursor = line_length;
+    for (;;) {
+        int c = next_byte(-1);
+        if (c == NO_KEY)
+            return line_length > 0 ? ENTERED : INPUT_ENDED;
+        if (c == '\r' || c == '\n') {
+            echo("\n", 1);
+            return ENTERED;
+        } else if (is_key(c, found[VEOF], 0x04) || c == 0) {
+            // A zero byte is the end-of-file mark of a Ctrl-D typed before
+            // the program took the terminal, as its line mode leaves it.
+            if (line_length == 0)
+                return INPUT_ENDED;
+        } else if (is_key(c, found[VERASE], 0x7F) || c == 0x08) {
+            if (line_length > 0)
+                rub_out(previous_character(line_length));
+        } else if (is_key(c, found[VKILL], 0x15)) {
+            rub_out(0);
+        } else if (is_key(c, found[VWERASE], 0x17)) {
+            rub_out(word_before_cursor());
+        } else if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
+            if (line_is_full()) {
+                --keys_start;
+                return LINE_FULL;
+            }
+            line[line_length++] = char(c);
+            line_cursor = line_length;
+            // A tab as one blank, so that Backspace takes it off whole.
+            echo(c == '\t' ? " " : &line[line_length - 1], 1);
+        }
+    }
+}
+
+// The line being handed on: its first hand_length bytes, handed so far,
+// and whether a line end follows them.
 bool handing_on = false;
+std::size_t hand_length = 0;
 std::size_t handed = 0;
+bool hand_line_end = false;
+
+// Where a full line is handed on: before its last word, which may go on
+// (by the word rules, a quoted path whole); all of it where one word fills
+// the line, as that word is too long for a path anyway.
+std::size_t finished_words() {
+    char quote;
+    line_cursor = line_length;
+    std::size_t last_word = word_at_cursor(&quote);
+    return last_word > 0 ? last_word : line_length;
+}
 
 }  // namespace
 
-void start_terminal(bool editing, bool utf8) {
+void start_terminal(bool editing_keys, bool utf8) {
     if (tcgetattr(0, &found_modes) != 0)
         return;
     modes_kept = true;
+    editing = editing_keys;
     reading_modes = found_modes;
     if (utf8)
         reading_modes.c_iflag |= IUTF8;
+    // Every key to the program as typed, also while a pass prints; Ctrl-C
+    // and Ctrl-Z still signal. Output keeps its processing (LF as CR LF).
+    reading_modes.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    reading_modes.c_cc[VMIN] = 1;
+    reading_modes.c_cc[VTIME] = 0;
     if (editing) {
-        // Every key to the editor, Ctrl-S, Ctrl-Q and Ctrl-V included; Ctrl-C
-        // and Ctrl-Z still signal. Output keeps its processing (LF as CR LF).
+        // Ctrl-S, Ctrl-Q and Ctrl-V to the editor too.
         reading_modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-        reading_modes.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-        reading_modes.c_cc[VMIN] = 1;
-        reading_modes.c_cc[VTIME] = 0;
         read_columns();
         set_handler(SIGWINCH, on_resize, SA_RESTART);
+    } else if (found_modes.c_lflag & ECHO) {
+        echo_to = isatty(1) ? 1 : isatty(2) ? 2 : 0;
     }
     keep_the_terminal_sane();
     tcsetattr(0, TCSANOW, &reading_modes);
+    if (echo_to >= 0 && ioctl(0, FIONREAD, &echoed_ahead) != 0)
+        echoed_ahead = 0;
 }
 
 void stop_terminal() {
@@ -728,20 +834,30 @@ void stop_terminal() {
 
 std::size_t read_edited_line(const char *prompt, char *buffer, std::size_t size) {
     if (!handing_on) {
-        line_prompt = prompt;
-        if (!edit_line())
+        if (prompt != nullptr)
+            line_prompt = prompt;
+        LineEnd end = editing ? edit_line() : type_line();
+        if (end == INPUT_ENDED)
             return 0;
-        remember_line();
+        if (end == ENTERED)
+            remember_line();
+        hand_length = end == ENTERED ? line_length : finished_words();
+        hand_line_end = end == ENTERED;
         handing_on = true;
         handed = 0;
     }
-    std::size_t rest = line_length - handed;
+    std::size_t rest = hand_length - handed;
     std::size_t part = rest < size - 1 ? rest : size - 1;
     std::memcpy(buffer, line + handed, part);
     handed += part;
-    if (handed == line_length) {
-        buffer[part++] = '\n';
+    if (handed == hand_length) {
+        if (hand_line_end)
+            buffer[part++] = '\n';
         handing_on = false;
+        // What a full line left over begins the next one.
+        std::memmove(line, line + hand_length, line_length - hand_length);
+        line_length -= hand_length;
+        line_cursor = line_length;
     }
     return part;
 }

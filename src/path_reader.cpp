@@ -55,20 +55,26 @@ void take_byte(char *buffer, std::size_t size, std::size_t length) {
 }
 
 // A quoted path too long to look across: taken whole up to its closing quote
-// or the end of its line.
-std::size_t take_long_quoted_word() {
+// or the end of its line, its start stored.
+std::size_t take_long_quoted_word(char *buffer, std::size_t size) {
     int quote = input_at(0);
     std::size_t length = 0;
     ++input_start;
     for (int c; (c = input_at(0)) != EOF && c != '\n'; ++length) {
-        ++input_start;
-        if (c == quote)
+        if (c == quote) {
+            ++input_start;
             break;
+        }
+        take_byte(buffer, size, length);
     }
     return length;
 }
 
 }  // namespace
+
+void start_reading() {
+    input_start = input_end = 0;
+}
 
 long read_word(char *buffer, std::size_t size) {
     int c = input_at(0);
@@ -79,7 +85,7 @@ long read_word(char *buffer, std::size_t size) {
     std::size_t length = 0;
     std::size_t quote_at = is_quote(c) ? closing_quote() : 0;
     if (quote_at > PATH_BUFFER_SIZE) {
-        length = take_long_quoted_word();
+        length = take_long_quoted_word(buffer, size);
     } else if (quote_at > 0) {
         // The path is what stands between the quotes, white space included.
         ++input_start;

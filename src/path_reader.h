@@ -14,4 +14,7 @@
 // its line. A path of size bytes or more is taken whole, its start stored.
 long read_word(char *buffer, std::size_t size);
 
+// Before the first word of a run: nothing of an earlier run's input is left.
+void start_reading();
+
 #endif

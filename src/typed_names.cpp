@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 
 #include "words.h"
 
@@ -32,20 +35,24 @@ bool convert(iconv_t conversion, const char *text, std::size_t length, char *out
     return true;
 }
 
-// Text of the terminal's set, with nothing in it that a terminal acts on.
-bool is_shown_as_is(const char *name) {
+// Characters of the terminal's set throughout, controls included: such a
+// name is never taken for GBK.
+bool is_text_of_locale(const char *name, std::size_t length) {
     std::mbstate_t state{};
-    std::size_t left = std::strlen(name);
-    while (left > 0) {
-        if ((unsigned char)*name < 0x20 || *name == 0x7F)
-            return false;
+    for (std::size_t at = 0, step; at < length; at += step) {
         wchar_t character;
-        std::size_t length = std::mbrtowc(&character, name, left, &state);
-        if (length == std::size_t(-1) || length == std::size_t(-2) || length == 0)
+        step = std::mbrtowc(&character, name + at, length - at, &state);
+        if (step == std::size_t(-1) || step == std::size_t(-2) || step == 0)
             return false;
-        name += length;
-        left -= length;
     }
+    return true;
+}
+
+// Text of the terminal's set, with nothing in it that a terminal acts on.
+bool is_shown_as_is(const char *name, std::size_t length) {
+    for (std::size_t at = 0, step; at < length; at += step)
+        if ((step = shown_character(name + at, length - at)) == 0)
+            return false;
     return true;
 }
 
@@ -67,15 +74,47 @@ void start_typed_names(const char *charset) {
     to_gbk = iconv_open("GBK", charset);
 }
 
-bool shown_name(const char *name, char *shown, std::size_t size) {
-    std::size_t length = std::strlen(name);
-    if (is_shown_as_is(name)) {
-        if (length >= size)
-            return false;
-        std::memcpy(shown, name, length + 1);
-        return true;
+std::size_t shown_character(const char *text, std::size_t left) {
+    std::mbstate_t state{};
+    wchar_t character;
+    std::size_t length = std::mbrtowc(&character, text, left, &state);
+    if (length == std::size_t(-1) || length == std::size_t(-2) || length == 0)
+        return 0;
+    auto code = std::uint32_t(character);
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || !std::iswprint(wint_t(character)))
+        return 0;
+    return length;
+}
+
+std::size_t escape_name(const char *name, std::size_t length, char *shown, std::size_t size) {
+    std::size_t used = 0;
+    for (std::size_t at = 0, step; at < length; at += step) {
+        step = shown_character(name + at, length - at);
+        std::size_t needed = step == 0 ? 4 : step;
+        if (used + needed >= size)
+            break;
+        if (step == 0) {
+            std::snprintf(shown + used, size - used, "\\x%02X", (unsigned char)name[at]);
+            step = 1;
+        } else {
+            std::memcpy(shown + used, name + at, step);
+        }
+        used += needed;
     }
-    return convert(from_gbk, name, length, shown, size) && is_shown_as_is(shown);
+    if (size > 0)
+        shown[used] = '\0';
+    return used;
+}
+
+bool typed_name(const char *name, char *typed, std::size_t size) {
+    std::size_t length = std::strlen(name);
+    if (!is_text_of_locale(name, length) && convert(from_gbk, name, length, typed, size) &&
+        is_shown_as_is(typed, std::strlen(typed)))
+        return true;
+    if (length >= size)
+        return false;
+    std::memcpy(typed, name, length + 1);
+    return true;
 }
 
 const char *find_typed_path(const char *typed) {

@@ -234,14 +234,18 @@ std::string as_written(std::string text) {
     return text;
 }
 
-// Starts the program in folder with the given standard input and output.
+// Starts the program in folder with the given standard input and output
+// (out -1: standard output closed).
 // Other descriptors of the test must be close-on-exec, or the program could
 // hold its own input pipe open.
 pid_t start_program(const std::string &folder, int in, int out, bool ignore_sigpipe = false, int errors = -1) {
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in, 0);
-        dup2(out, 1);
+        if (out >= 0)
+            dup2(out, 1);
+        else
+            close(1);
         if (errors >= 0)
             dup2(errors, 2);
         if (chdir(folder.c_str()) != 0)
@@ -624,7 +628,7 @@ TEST_F(Fixtures, PathsThatNameNoReadableFile) {
         {"missing.exe\n", "mzinspect: missing.exe: No such file or directory\n"},
         {"folder\n", windows_build() ? "mzinspect: folder: Permission denied\n" : "mzinspect: folder: Is a directory\n"},
         {"secret.exe\n", root ? "" : "mzinspect: secret.exe: Permission denied\n"},
-        {std::string("a\0b\n", 4), "mzinspect: a: the path holds a zero byte\n"},
+        {std::string("a\0b\n", 4), "mzinspect: a\\x00b: the path holds a zero byte\n"},
         // A control byte of a path is never written raw.
         {"\"new\x1b[31mname\"\n", windows_build() ? "mzinspect: new\\x1B[31mname: Invalid argument\n"
                                                  : "mzinspect: new\\x1B[31mname: No such file or directory\n"},
@@ -639,7 +643,7 @@ TEST_F(Fixtures, PathsThatNameNoReadableFile) {
     }
     std::string long_word(5000, 'a');
     EXPECT_EQ(run(long_word + "\n"), PROMPT + CANNOT_READ + END);
-    EXPECT_EQ(errors_, "mzinspect: " + long_word.substr(0, 4095) + ": File name too long\n");
+    EXPECT_EQ(errors_, "mzinspect: " + long_word.substr(0, 4095) + "...: File name too long\n");
     // Standard output first: in one file the reason follows the message.
     EXPECT_EQ(run("missing.exe short.exe\n", nullptr, true),
               PROMPT + CANNOT_READ + "mzinspect: missing.exe: No such file or directory\n" + PROMPT + CANNOT_READ +
@@ -749,11 +753,23 @@ struct InputCase {
     const char *name;
     std::string input;
     std::string expected;
+    // Standard error: why each refused word could not be read, named by
+    // its own bytes.
+    std::string errors = "";
 };
 
 void PrintTo(const InputCase &c, std::ostream *os) { *os << c.name; }
 
 class StandardInput : public Fixtures, public testing::WithParamInterface<InputCase> {};
+
+std::string refused(const std::string &shown, const char *reason) {
+    return "mzinspect: " + shown + ": " + reason + "\n";
+}
+const char *const NO_SUCH_FILE = "No such file or directory";
+// Windows allows no double quote in a name.
+const char *const NO_SUCH_QUOTED = windows_build() ? "Invalid argument" : NO_SUCH_FILE;
+const char *const TOO_LONG = "File name too long";
+const char *const ZERO_BYTE = "the path holds a zero byte";
 
 // The fixture folder holds "short", a two-byte file beginning Z M, and
 // "my short", one beginning Q Z.
@@ -763,6 +779,7 @@ TEST_P(StandardInput, GivesOnePassPerWord) {
     int status = -1;
     EXPECT_EQ(run(GetParam().input, &status), GetParam().expected + END);
     EXPECT_EQ(status, GetParam().expected.find(CANNOT_READ) == std::string::npos ? 0 : 2);
+    EXPECT_EQ(errors_, GetParam().errors);
 }
 
 const std::string SHORT_PASS = not_mz_pass("ZM", "ZM");
@@ -774,10 +791,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         InputCase{"TabsAndCrLfLineEnds", "\tshort\t\tshort\r\n\r\nshort\r\n", SHORT_PASS + SHORT_PASS + SHORT_PASS},
         InputCase{"VerticalTabAndFormFeed", "short\vshort\fshort\n", SHORT_PASS + SHORT_PASS + SHORT_PASS},
-        InputCase{"TenMiBWithNoWhiteSpace", std::string(10 << 20, 'a') + "\nshort\n", PROMPT + CANNOT_READ + SHORT_PASS},
-        InputCase{"ZeroBytesBetweenWords", std::string("short \0\0 short\n", 15), SHORT_PASS + PROMPT + CANNOT_READ + SHORT_PASS},
-        // A zero byte cuts no word short: "short" names a file, this word does not.
-        InputCase{"WordHoldingAZeroByte", std::string("short\0y\n", 8), PROMPT + CANNOT_READ},
+        // A word too long to store is named by its first bytes, marked as cut.
+        InputCase{"TenMiBWithNoWhiteSpace", std::string(10 << 20, 'a') + "\nshort\n", PROMPT + CANNOT_READ + SHORT_PASS,
+                  refused(std::string(4095, 'a') + "...", TOO_LONG)},
+        InputCase{"ZeroBytesBetweenWords", std::string("short \0\0 short\n", 15), SHORT_PASS + PROMPT + CANNOT_READ + SHORT_PASS,
+                  refused("\\x00\\x00", ZERO_BYTE)},
+        // A zero byte cuts no word short: "short" names a file, this word
+        // does not, and the message names the whole word.
+        InputCase{"WordHoldingAZeroByte", std::string("short\0y\n", 8), PROMPT + CANNOT_READ,
+                  refused("short\\x00y", ZERO_BYTE)},
         InputCase{"EndsMidWord", "short\nshort", SHORT_PASS + SHORT_PASS},
         InputCase{"Empty", "", ""},
         // A quote and the same quote later on the line enclose one path.
@@ -785,15 +807,24 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"SingleQuotedAsDragAndDropPastesIt", "'my short' \n", MY_SHORT_PASS},
         InputCase{"ClosingQuoteEndsTheWord", "\"short\"short \"my short\"short\n",
                   SHORT_PASS + SHORT_PASS + MY_SHORT_PASS + SHORT_PASS},
-        InputCase{"NoClosingQuoteOnTheLine", "\"my short\nshort\"\n", REFUSED + SHORT_PASS + REFUSED},
-        InputCase{"OtherQuoteDoesNotClose", "\"my short'\n", REFUSED + REFUSED},
-        InputCase{"QuoteInsideAWordIsPartOfIt", "sh\"ort\" short\n", REFUSED + SHORT_PASS},
-        InputCase{"EmptyQuotes", "\"\" short\n", REFUSED + SHORT_PASS},
-        InputCase{"QuotedZeroByte", std::string("'my\0short' short\n", 17), REFUSED + SHORT_PASS},
+        InputCase{"NoClosingQuoteOnTheLine", "\"my short\nshort\"\n", REFUSED + SHORT_PASS + REFUSED,
+                  refused("\"my", NO_SUCH_QUOTED) + refused("short\"", NO_SUCH_QUOTED)},
+        InputCase{"OtherQuoteDoesNotClose", "\"my short'\n", REFUSED + REFUSED,
+                  refused("\"my", NO_SUCH_QUOTED) + refused("short'", NO_SUCH_FILE)},
+        InputCase{"QuoteInsideAWordIsPartOfIt", "sh\"ort\" short\n", REFUSED + SHORT_PASS,
+                  refused("sh\"ort\"", NO_SUCH_QUOTED)},
+        InputCase{"EmptyQuotes", "\"\" short\n", REFUSED + SHORT_PASS, refused("", NO_SUCH_FILE)},
+        InputCase{"QuotedZeroByte", std::string("'my\0short' short\n", 17), REFUSED + SHORT_PASS,
+                  refused("my\\x00short", ZERO_BYTE)},
         InputCase{"QuotedPathTooLongToLookAcross", "\"" + std::string(5000, 'a') + " short\" short\n",
-                  REFUSED + SHORT_PASS},
+                  REFUSED + SHORT_PASS, refused(std::string(4095, 'a') + "...", TOO_LONG)},
         InputCase{"QuotedPathTooLongEndsWithItsLine", "\"" + std::string(5000, 'a') + " short\nshort\n",
-                  REFUSED + SHORT_PASS},
+                  REFUSED + SHORT_PASS, refused(std::string(4095, 'a') + "...", TOO_LONG)},
+        // No message holds bytes of an earlier word, or of memory not written.
+        InputCase{"QuotedPathTooLongAfterAnotherWord", "xy \"" + std::string(4096, 'q') + "\"\n", REFUSED + REFUSED,
+                  refused("xy", NO_SUCH_FILE) + refused(std::string(4095, 'q') + "...", TOO_LONG)},
+        InputCase{"QuotedPathOfQuotesTooLong", "\"" + std::string(4096, '\'') + "\"\n", REFUSED,
+                  refused(std::string(4095, '\'') + "...", TOO_LONG)},
         InputCase{"OnlyWhiteSpace", " \t\r\n\n  ", ""}),
     [](const testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });
 
@@ -835,18 +866,80 @@ TEST_F(Fixtures, StopsWhenStandardOutputIsClosed) {
     signal(SIGPIPE, SIG_DFL);
 }
 
-TEST_F(Fixtures, StopsWhenStandardOutputIsFull) {
+// A write that really fails is named once, as the standard tools name it,
+// and the status is 1.
+TEST_F(Fixtures, AFailedWriteIsNamed) {
     write("a.exe", usual_pe());
-    write(".input", "a.exe\n");
-    int in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
-    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(full, 0);
-    pid_t pid = start_program(dir_, in, full);
-    close(in);
-    close(full);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    write(".input", "a.exe\na.exe\n");
+    struct Case {
+        const char *output;
+        std::string errors;
+    } cases[] = {
+        {"/dev/full", "mzinspect: write error: No space left on device\n"},
+        {nullptr, "mzinspect: write error: Bad file descriptor\n"},
+    };
+    for (const Case &c : cases) {
+        if (windows_build() && c.output == nullptr)
+            continue;  // Wine gives a closed standard output a console of its own
+        int in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
+        int out = c.output != nullptr ? open(c.output, O_WRONLY | O_CLOEXEC) : -1;
+        std::string errors_path = dir_ + "/.errors";
+        int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t pid = start_program(dir_, in, out, false, errors);
+        close(in);
+        if (out >= 0)
+            close(out);
+        close(errors);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.errors << "status " << status;
+        std::string shown = slurp_file(errors_path);
+        EXPECT_EQ(windows_build() ? from_crlf(shown) : shown, c.errors);
+    }
+}
+
+// Standard output a pipe left non-blocking by a parent (the flag belongs to
+// the pipe, so every process that shares it gets it), read late: the writes
+// wait for the reader, and nothing is lost.
+TEST_F(Fixtures, NonBlockingOutputLosesNothing) {
+    if (windows_build())
+        GTEST_SKIP() << "no non-blocking pipes in the Windows runtime";
+    write("short", "ZM");
+    std::string input, expected;
+    for (int i = 0; i < 200; ++i) {
+        input += i % 7 == 3 ? "missing\n" : "short\n";
+        expected += i % 7 == 3 ? PROMPT + CANNOT_READ : not_mz_pass("ZM", "ZM");
+    }
+    write(".input", input);
+    for (int trial = 0; trial < 5; ++trial) {
+        int in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
+        int from_child[2];
+        ASSERT_EQ(pipe2(from_child, O_CLOEXEC), 0);
+        ASSERT_EQ(fcntl(from_child[1], F_SETFL, O_NONBLOCK), 0);
+        int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        pid_t pid = start_program(dir_, in, from_child[1], false, devnull);
+        close(in);
+        close(devnull);
+        close(from_child[1]);
+        usleep(50000);
+        std::string seen;
+        for (;;) {
+            pollfd p{from_child[0], POLLIN, 0};
+            if (poll(&p, 1, 30000) != 1)
+                break;
+            char buffer[65536];
+            ssize_t n = ::read(from_child[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, size_t(n));
+        }
+        close(from_child[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(seen.size(), (expected + END).size()) << "trial " << trial;
+        EXPECT_TRUE(seen == expected + END) << "trial " << trial;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "trial " << trial << ", status " << status;
+    }
 }
 
 }  // namespace

@@ -422,8 +422,8 @@ class WaysOut(WithFixtures):
                 if term == EDITING:
                     s.wait_until(lambda: PROMPT + b"plain\x1b[K" in s.out[shown:], "the edit line drawn again")
                     self.assertFalse(s.modes()[3] & termios.ECHO, "the editor's modes again")
-                # The terminal's own line mode drops the line at a signal.
-                s.type(b".exe\r" if term == EDITING else b"plain.exe\r")
+                # The line typed so far is kept, under every TERM.
+                s.type(b".exe\r")
                 s.wait_for_prompts(2)
                 s.type(b"\x04")
                 self.assertEqual(s.finish(), 0, s.tail())

@@ -1,21 +1,60 @@
 // The console interface over memory; see memory_console.h. The file is a
 // memfd, so that the byte window reads it with read(2) as it reads a file.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console.h"
 #include "memory_console.h"
+#include "posix_write.h"
 
 namespace {
 
 const char *input = nullptr;
 std::size_t input_left = 0;
 std::string output;
+std::string errors;
 int file = -1;
+
+// The faults: a small generator of its own, so that a run repeats exactly.
+std::uint32_t fault_state = 0;
+bool full = false;
+// A descriptor that is always writable, for write_all's wait on EAGAIN.
+int writable = -1;
+
+std::uint32_t next_random() {
+    fault_state ^= fault_state << 13;
+    fault_state ^= fault_state >> 17;
+    fault_state ^= fault_state << 5;
+    return fault_state;
+}
+
+ssize_t faulty_write(int, const void *bytes, std::size_t length) {
+    if (fault_state != 0 && !full) {
+        switch (next_random() % 16) {
+        case 0: errno = EINTR; return -1;
+        case 1: errno = EAGAIN; return -1;
+        case 2: length = 1 + next_random() % length; break;
+        case 3:
+            // Rare, so that most runs go on long enough to meet the others.
+            if (next_random() % 8 == 0)
+                full = true;
+            break;
+        default: break;
+        }
+    }
+    if (full) {
+        errno = ENOSPC;
+        return -1;
+    }
+    output.append(static_cast<const char *>(bytes), length);
+    return ssize_t(length);
+}
 
 }  // namespace
 
@@ -34,9 +73,28 @@ void set_memory_file(const void *bytes, std::size_t size) {
     }
 }
 
+void set_memory_colours(bool on) {
+    colours = on;
+}
+
+void set_memory_faults(std::uint32_t seed) {
+    fault_state = seed;
+    full = false;
+}
+
+bool memory_output_full() {
+    return full;
+}
+
 std::string take_memory_output() {
     std::string taken;
     taken.swap(output);
+    return taken;
+}
+
+std::string take_memory_errors() {
+    std::string taken;
+    taken.swap(errors);
     return taken;
 }
 
@@ -45,9 +103,13 @@ void start_console() {}
 void stop_console() {}
 
 bool write_output() {
-    output.append(pass_output, pass_length);
+    if (writable < 0)
+        writable = open("/dev/null", O_WRONLY);
+    bool written = !output_failed() && write_all(writable, pass_output, pass_length, faulty_write);
+    if (!written)
+        note_write_failure(errno);
     pass_length = 0;
-    return true;
+    return written;
 }
 
 bool flush_output() {
@@ -63,12 +125,22 @@ std::size_t read_input(char *buffer, std::size_t size) {
 }
 
 int open_path(const char *path) {
-    if (std::strcmp(path, MEMORY_FILE_PATH) != 0)
+    if (std::strcmp(path, MEMORY_FILE_PATH) != 0) {
+        errno = ENOENT;
         return -1;
+    }
     int opened = dup(file);
     if (opened >= 0)
         lseek(opened, 0, SEEK_SET);
     return opened;
 }
 
-void report_unreadable(const char *, const char *) {}
+// As standard error to a pipe or a file.
+std::size_t shown_in_errors(const char *text, std::size_t) {
+    auto byte = (unsigned char)text[0];
+    return byte >= 0x20 && byte != 0x7F ? 1 : 0;
+}
+
+void write_errors(const char *text, std::size_t length) {
+    errors.append(text, length);
+}

@@ -4,9 +4,17 @@
 // Input layout: two bytes (little-endian) give the length of the file part;
 // that many bytes follow as the file's content (fewer if the input is
 // shorter); the rest is standard input, after which the file's path is typed
-// twice. Beyond what the sanitizers check, every pass's output must end with
-// a line end and stay within OUTPUT_BOUND bytes, and the two passes over the
-// fuzzed file must print the same bytes.
+// twice. Whether colour is on is drawn from the input's bytes.
+//
+// Each input runs twice. The first run's writes all succeed: beyond what the
+// sanitizers check, every pass's output must end with a line end (and stay
+// within OUTPUT_BOUND bytes without colour), the two passes over the fuzzed
+// file must print the same bytes, each refused path must have its line on
+// standard error, and the status must say whether one was refused. The
+// second run's writes meet faults drawn from the input; they must tell the
+// truth: where no write failed for good, the same bytes, messages and
+// status as the first run; where one did, status 1, a prefix of the first
+// run's output, and the write error named once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +28,99 @@ namespace {
 
 constexpr size_t OUTPUT_BOUND = 64 * 1024;
 const std::string PROMPT = "Please input the file's path:";
+const std::string CANNOT_READ = "Can not read the file!\n";
+const std::string DISK_FULL = "mzinspect: write error: No space left on device\n";
 
 void fail(const char *what, size_t pass) {
     std::fprintf(stderr, "mzinspect_fuzz: pass %zu: %s\n", pass, what);
     std::abort();
+}
+
+size_t count_of(const std::string &text, const std::string &part) {
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++count;
+    return count;
+}
+
+bool starts_with(const std::string &text, const std::string &start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+struct Run {
+    int status;
+    std::string output, errors;
+};
+
+Run run_once(const std::string &input, std::uint32_t faults) {
+    set_memory_input(input.data(), input.size());
+    set_memory_faults(faults);
+    Run run;
+    run.status = run_inspector();
+    run.output = take_memory_output();
+    run.errors = take_memory_errors();
+    return run;
+}
+
+void check_clean_run(const Run &run, bool colour) {
+    const std::string &output = run.output;
+    // Split the output at the prompts: passes[i] is what pass i printed.
+    if (!starts_with(output, PROMPT))
+        fail("the output does not begin with the prompt", 0);
+    std::vector<std::string> passes;
+    for (size_t at = PROMPT.size(), next; at <= output.size(); at = next + PROMPT.size()) {
+        next = output.find(PROMPT, at);
+        if (next == std::string::npos)
+            next = output.size();
+        passes.push_back(output.substr(at, next - at));
+    }
+    for (size_t i = 0; i < passes.size(); ++i) {
+        if (passes[i].empty() || passes[i].back() != '\n')
+            fail("the output does not end with a line end", i);
+        if (!colour && passes[i].size() > OUTPUT_BOUND)
+            fail("the output is larger than its bound", i);
+    }
+    // The last pass is the line end at the end of input; the two before it
+    // are the fuzzed file's.
+    if (passes.size() < 3 || passes.back() != "\n")
+        fail("the passes over the file are missing", passes.size());
+    if (passes[passes.size() - 2] != passes[passes.size() - 3])
+        fail("a second pass over the same file printed other bytes", passes.size() - 2);
+    // One line of standard error a refused path, "mzinspect: NAME: REASON",
+    // with nothing in it that a terminal would act on.
+    size_t refused = count_of(output, CANNOT_READ);
+    if (count_of(run.errors, "\n") != refused)
+        fail("a refused path without its line on standard error, or a line too many", 0);
+    for (size_t at = 0; at < run.errors.size(); at = run.errors.find('\n', at) + 1) {
+        if (run.errors.compare(at, 11, "mzinspect: ") != 0)
+            fail("a line of standard error that does not begin with the program's name", 0);
+    }
+    for (char c : run.errors)
+        if ((c >= 0 && c < 0x20 && c != '\n') || c == 0x7F)
+            fail("a control byte on standard error", 0);
+    if (run.status != (refused > 0 ? 2 : 0))
+        fail("the status does not say whether a path was refused", 0);
+}
+
+void check_faulty_run(const Run &clean, const Run &faulty) {
+    if (!memory_output_full()) {
+        if (faulty.output != clean.output)
+            fail("writes that were interrupted or cut lost or changed bytes", 0);
+        if (faulty.errors != clean.errors || faulty.status != clean.status)
+            fail("writes that were interrupted or cut changed the messages or the status", 0);
+        return;
+    }
+    if (faulty.status != 1)
+        fail("a failed write did not end the run with status 1", 0);
+    if (!starts_with(clean.output, faulty.output))
+        fail("the output before a failed write is not the output as it should be", 0);
+    size_t named = faulty.errors.find(DISK_FULL);
+    if (named == std::string::npos || count_of(faulty.errors, DISK_FULL) != 1)
+        fail("a failed write is not named once on standard error", 0);
+    std::string others = faulty.errors;
+    others.erase(named, DISK_FULL.size());
+    if (!starts_with(clean.errors, others))
+        fail("standard error beside the write error is not as it should be", 0);
 }
 
 }  // namespace
@@ -37,31 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
     std::string input(reinterpret_cast<const char *>(data) + file_start + file_size,
                       size - file_start - file_size);
     input += std::string("\n") + MEMORY_FILE_PATH + "\n" + MEMORY_FILE_PATH + "\n";
-    set_memory_input(input.data(), input.size());
-    run_inspector();
-    std::string output = take_memory_output();
-
-    // Split the output at the prompts: passes[i] is what pass i printed.
-    if (output.compare(0, PROMPT.size(), PROMPT) != 0)
-        fail("the output does not begin with the prompt", 0);
-    std::vector<std::string> passes;
-    for (size_t at = PROMPT.size(), next; at <= output.size(); at = next + PROMPT.size()) {
-        next = output.find(PROMPT, at);
-        if (next == std::string::npos)
-            next = output.size();
-        passes.push_back(output.substr(at, next - at));
-    }
-    for (size_t i = 0; i < passes.size(); ++i) {
-        if (passes[i].empty() || passes[i].back() != '\n')
-            fail("the output does not end with a line end", i);
-        if (passes[i].size() > OUTPUT_BOUND)
-            fail("the output is larger than its bound", i);
-    }
-    // The last pass is the line end at the end of input; the two before it
-    // are the fuzzed file's.
-    if (passes.size() < 3 || passes.back() != "\n")
-        fail("the passes over the file are missing", passes.size());
-    if (passes[passes.size() - 2] != passes[passes.size() - 3])
-        fail("a second pass over the same file printed other bytes", passes.size() - 2);
+    // FNV-1a over the input: the colour and the faults, the same each time.
+    std::uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    bool colour = hash & 1;
+    set_memory_colours(colour);
+    Run clean = run_once(input, 0);
+    check_clean_run(clean, colour);
+    Run faulty = run_once(input, hash | 1);
+    check_faulty_run(clean, faulty);
     return 0;
 }
