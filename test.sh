@@ -34,12 +34,21 @@ native_tests() {
     done
 }
 
+# The standard-input cases under valgrind's memcheck: no message may be made
+# of memory that was never written.
+memcheck_tests() {
+    need_packages valgrind
+    step "standard-input cases under memcheck"
+    MZINSPECT_COMMAND="valgrind -q --error-exitcode=99 $out/g++/mzinspect" \
+        ctest --test-dir "$out/g++" --output-on-failure -j "$jobs" -R 'StandardInput'
+}
+
 # The locales that the terminal tests run the programs in; a minimal Debian
 # has only C.UTF-8 built in.
 terminal_locales() {
     need_packages locales
     local spec
-    for spec in en_US:UTF-8:en_US.utf8 zh_CN:UTF-8:zh_CN.utf8 zh_CN:GBK:zh_CN.gbk; do
+    for spec in en_US:UTF-8:en_US.utf8 en_US:ISO-8859-1:en_US.iso88591 zh_CN:UTF-8:zh_CN.utf8 zh_CN:GBK:zh_CN.gbk; do
         IFS=: read -r source charset name <<<"$spec"
         locale -a | grep -qx "$name" || as_root localedef -i "$source" -f "$charset" "$name"
     done
@@ -189,6 +198,7 @@ for path in sys.argv[1:]:
 }
 
 native_tests
+memcheck_tests
 terminal_tests
 sanitizer_tests
 windows_tests

@@ -46,9 +46,14 @@ class Session:
     """argv started in folder with a new pseudo-terminal of rows x columns as
     its controlling terminal and its standard streams."""
 
-    def __init__(self, argv, folder, env, rows=24, columns=80, job_control=False):
+    def __init__(self, argv, folder, env, rows=24, columns=80, job_control=False, echo=True):
         self.master, slave = os.openpty()
         self.resize(rows, columns)
+        if not echo:
+            # As Emacs's shell runs its programs: it shows the typed line itself.
+            modes = termios.tcgetattr(slave)
+            modes[3] &= ~termios.ECHO
+            termios.tcsetattr(slave, termios.TCSANOW, modes)
         self.found_modes = termios.tcgetattr(slave)
         self.out = b""
         self.status = None

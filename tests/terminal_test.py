@@ -339,7 +339,7 @@ def run_case(job):
         return where + "terminal left with other %s" % modes_differ(s.found_modes, s.modes_left)
     if pass_marks(s.out) != expected:
         return where + "passes %r, not %r%s" % (pass_marks(s.out), expected, s.tail())
-    if drive is path_typed_while_a_pass_prints and term == EDITING and settled(s.out).count(b"plain.exe") != 1:
+    if drive is path_typed_while_a_pass_prints and settled(s.out).count(b"plain.exe") != 1:
         return where + "keys typed ahead echoed into the output%s" % s.tail()
     return None
 
@@ -476,6 +476,95 @@ class Completion(WithFixtures):
         s.wait_until(lambda: re.search("测试二.exe +说明.txt".encode(), s.out), "the list")
         s.type(b"\x15\x04")
         self.assertEqual(s.finish(), 0, s.tail())
+
+class Edges(WithFixtures):
+    """What reaches the terminal from names on disk and typed lines: nothing
+    that a terminal acts on, and no line cut into a path that opens."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        folder = os.fsencode(cls.folder)
+        for name in [b"ctl/x\x1b[31m.exe", b"ctl/x\xc2\x9b2J", b"ctl/x\xc2\x9d0;pwned\xc2\x9c", b"ctl/x\xff.exe",
+                     b"c1/only\xc2\x9b.exe", b"latin/y\x9b2J"]:
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(b"Q0")
+        cls.pasted = []
+        for i in range(500):
+            name = "paste/a file with a longer name %03d.exe" % i
+            os.makedirs(os.path.join(cls.folder, "paste"), exist_ok=True)
+            with open(os.path.join(cls.folder, name), "wb") as f:
+                f.write(b"Q0")
+            cls.pasted.append(name)
+
+    def session(self, keys, lang="C.UTF-8", term=EDITING, **options):
+        s = start(self.folder, term, lang, **options)
+        s.wait_for_prompts(1)
+        s.type(keys)
+        s.wait_for_prompts(2)
+        s.type(b"\x15\x04")
+        status = s.finish()
+        self.assertIn(status, (0, 2 << 8), s.tail())
+        self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
+        return s
+
+    def test_control_characters_of_names_are_escaped(self):
+        # (what is typed, the locale, what must show, bytes that must never
+        # reach the terminal, the pass's mark)
+        cases = [
+            ("Tab's list, UTF-8", b"ctl/x\t\t\x15plain.exe\r", "C.UTF-8",
+             [b"x\\x1B[31m.exe", b"x\\xC2\\x9B2J", b"x\\xC2\\x9D0;pwned\\xC2\\x9C", b"x\\xFF.exe"], "Q4"),
+            ("Tab's list, Chinese UTF-8", b"ctl/x\t\t\x15plain.exe\r", "zh_CN.UTF-8",
+             [b"x\\x1B[31m.exe", b"x\\xC2\\x9B2J", b"x\\xC2\\x9D0;pwned\\xC2\\x9C"], "Q4"),
+            ("a name completed in the line", b"c1/o\t\r", "C.UTF-8", [b"c1/only\\xC2\\x9B.exe"], "Q0"),
+            ("a raw C1 byte in an 8-bit locale", b"latin/y\t\r", "en_US.ISO-8859-1", [b"latin/y\\x9B2J"], "Q0"),
+            ("standard error", b"'nope\xc2\x9b'\r", "C.UTF-8", [b"mzinspect: nope\\xC2\\x9B: No such file"],
+             "unreadable"),
+        ]
+        for what, keys, lang, shown, mark in cases:
+            with self.subTest(what):
+                s = self.session(keys, lang)
+                for text in shown:
+                    self.assertIn(text, s.out, s.tail())
+                # What the editor and standard error wrote, before any dump
+                # (whose Chinese holds bytes such as 0x9D in UTF-8).
+                before_dump = s.out.split(b"00000000:")[0]
+                raw = [b"\x1b[31m", b"\xc2\x9b", b"\xc2\x9d", b"\xc2\x9c", b"\xff"]
+                for byte in raw + ([b"\x9b"] if "ISO" in lang else []):
+                    self.assertNotIn(byte, before_dump, s.tail())
+                self.assertEqual(pass_marks(s.out)[0], mark)
+
+    def test_a_pasted_line_of_500_paths_gives_500_reports(self):
+        # Quoted for their spaces: a path cut anywhere names no file.
+        line = " ".join("'%s'" % name for name in self.pasted).encode()
+        self.assertGreater(len(line), 16000)
+        for term in TERMS:
+            with self.subTest(term=term):
+                s = start(self.folder, term)
+                s.wait_for_prompts(1)
+                s.type(line + b"\r")
+                s.wait_for_prompts(501, seconds=60)
+                s.type(b"\x04")
+                self.assertEqual(s.finish(), 0, s.tail())
+                self.assertEqual(pass_marks(s.out), ["Q0"] * 500 + [""])
+                self.assertNotIn(b"\a", s.out)
+                self.assertNotIn(b"Can not read the file!", s.out)
+
+    def test_typed_keys_are_echoed_once_where_the_terminal_echoes(self):
+        for term in (None, "dumb"):
+            for echo in (True, False):
+                with self.subTest(term=term, echo=echo):
+                    s = start(self.folder, term, echo=echo)
+                    s.wait_for_prompts(1)
+                    s.type("plain.exe 测试.exe\rabc\x7f\x7f\x7fusual.exe\r".encode())
+                    s.wait_for_prompts(4)
+                    s.type(b"\x04")
+                    self.assertEqual(s.finish(), 0, s.tail())
+                    self.assertEqual(pass_marks(s.out), ["Q4", "Q1", "MZ", ""])
+                    self.assertEqual(s.out.count("plain.exe 测试.exe".encode()), 1 if echo else 0, s.tail())
+                    self.assertEqual(s.out.count(b"usual.exe"), 1 if echo else 0, s.tail())
+
 
 class TmuxScreen:
     """The program in a tmux window of 200 columns: what the screen shows."""
@@ -937,7 +1026,7 @@ def main():
     which.add_argument("--windows")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
-    cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, NativeScreenLayout, Colours, NativeLineEditing]
+    cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, Edges, NativeScreenLayout, Colours, NativeLineEditing]
              if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
