@@ -30,7 +30,7 @@ native_tests() {
     for compiler in g++ clang++; do
         step "native build with $compiler"
         build "$compiler" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler"
-        ctest --test-dir "$out/$compiler" --output-on-failure -j "$jobs"
+        ctest --test-dir "$out/$compiler" --output-on-failure --no-tests=error -j "$jobs"
     done
 }
 
@@ -70,7 +70,7 @@ sanitizer_tests() {
     need_packages clang libclang-rt-14-dev libgtest-dev
     step "AddressSanitizer and UndefinedBehaviorSanitizer build"
     build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_SANITIZE=ON
-    ctest --test-dir "$out/sanitize" --output-on-failure -j "$jobs"
+    ctest --test-dir "$out/sanitize" --output-on-failure --no-tests=error -j "$jobs"
 }
 
 windows_tests() {
@@ -137,6 +137,14 @@ fuzz_tests() {
         { tail -40 "$out/fuzz.log"; echo "fuzzing found a fault: reproducer in $out/fuzz-findings/"; return 1; }
     echo "fuzzing: $(grep -o '^#[0-9]*' "$out/fuzz.log" | tail -1 | tr -d '#') runs in $MZINSPECT_FUZZ_SECONDS s" \
         "on $jobs cores, corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
+}
+
+# A newcomer's path: the README's build by hand, the package script and
+# run.sh each install every program they run.
+install_steps_tests() {
+    need_packages strace python3 apt
+    step "install steps of the README and the scripts"
+    /usr/bin/python3 tests/install_steps_test.py "$out/install-steps"
 }
 
 # The benchmark on a small batch: its instruction counts (at most the
@@ -207,4 +215,5 @@ recipe_tests
 fuzz_tests
 bench_tests
 package_tests
+install_steps_tests
 echo "all tests passed in ${SECONDS} s"

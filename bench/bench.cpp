@@ -257,13 +257,22 @@ int main(int argc, char **argv) {
                 " (medians)\n",
                 median(cpu_a) / double(files) * 1e6, median(cpu_b) / double(files) * 1e6,
                 median(cpu_c) / double(files) * 1e6);
-    std::printf("CPU ratio (a)/(b): %.3f (median of %d alternating pairs; target at most 0.80);"
-                " the limit (c)/(b): %.3f\n",
-                cpu_ratio, pairs, median(limit_ratios));
-    std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most 1.10)\n", peak_a,
-                peak_b, peak_ratio);
-    std::printf("time and memory targets: %s\n",
-                !judge_times ? "shown only (fewer than 31 pairs)" : times_met ? "met" : "MISSED");
+    if (judge_times) {
+        std::printf("CPU ratio (a)/(b): %.3f (median of %d alternating pairs; target at most 0.80);"
+                    " the limit (c)/(b): %.3f\n",
+                    cpu_ratio, pairs, median(limit_ratios));
+        std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most 1.10)\n", peak_a,
+                    peak_b, peak_ratio);
+        std::printf("time and memory targets: %s\n", times_met ? "met" : "MISSED");
+    } else {
+        // A few pairs on a shared machine swing widely: shown, with no target
+        // beside them, so that no figure reads as a failure.
+        std::printf("CPU ratio (a)/(b): %.3f, the limit (c)/(b): %.3f (medians of %d pairs, too few to judge;"
+                    " times and memory are judged over 31 pairs or more)\n",
+                    cpu_ratio, median(limit_ratios), pairs);
+        std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (not judged in a short run)\n",
+                    peak_a, peak_b, peak_ratio);
+    }
 
     // Counted, not timed: the same for the same binaries and batch whatever
     // else the machine does.

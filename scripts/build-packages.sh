@@ -9,7 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/packages.sh"
 out=${1:-$here/build-packages}
-need_packages cmake ninja-build g++ dpkg-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 python3
+# file: CPack's dpkg-shlibdeps step looks at the binary with it.
+need_packages cmake ninja-build g++ dpkg-dev file g++-mingw-w64-i686 binutils-mingw-w64-i686 python3
 
 (
     eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"

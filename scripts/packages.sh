@@ -6,6 +6,8 @@ as_root() {
 }
 
 need_packages() {
+    # The test of the install steps learns from this what each script asks for.
+    [ -z "${MZINSPECT_NEEDED_LOG:-}" ] || echo "$*" >>"$MZINSPECT_NEEDED_LOG"
     local missing=() package
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
@@ -18,6 +20,8 @@ need_packages() {
         as_root dpkg --add-architecture i386
     fi
     as_root apt-get update -q
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # No pseudo-terminal for dpkg: its progress would fill a log with CRs.
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o Dpkg::Use-Pty=0 install -y -q --no-install-recommends \
+        "${missing[@]}"
     echo "installed in $((SECONDS - start)) s: ${missing[*]}"
 }

@@ -26,6 +26,9 @@ import sys
 import tempfile
 import time
 
+# The fuzzer leaves the clone as it found it: no __pycache__ beside it.
+sys.dont_write_bytecode = True
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_session import Session, environment, modes_differ  # noqa: E402
 from terminal_test import make_fixtures  # noqa: E402
@@ -149,7 +152,9 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
-    parser.add_argument("--findings", default="keystroke-findings")
+    # Beside the test command's own findings, in the ignored build-test/.
+    parser.add_argument("--findings", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                           "build-test", "keystroke-findings"))
     parser.add_argument("--replay")
     args = parser.parse_args()
     program = os.path.abspath(args.program)

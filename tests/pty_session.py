@@ -22,6 +22,11 @@ PROMPT = b"Please input the file's path:"
 DRAWING = rb"\r([^\r\x1b]*)\x1b\[K\r(?:\x1b\[\d+C)?"
 
 
+# The signals whose disposition a program inherits and this program looks at.
+STARTING_SIGNALS = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGTSTP, signal.SIGTTIN,
+                    signal.SIGTTOU, signal.SIGPIPE, signal.SIGWINCH]
+
+
 def settled(out):
     """The terminal's bytes with each run of the editor's drawings replaced
     by what the last of them leaves: the prompt and the line as typed. A
@@ -46,7 +51,7 @@ class Session:
     """argv started in folder with a new pseudo-terminal of rows x columns as
     its controlling terminal and its standard streams."""
 
-    def __init__(self, argv, folder, env, rows=24, columns=80, job_control=False, echo=True):
+    def __init__(self, argv, folder, env, rows=24, columns=80, job_control=False, echo=True, ignored=()):
         self.master, slave = os.openpty()
         self.resize(rows, columns)
         if not echo:
@@ -69,6 +74,12 @@ class Session:
                 if slave > 2:
                     os.close(slave)
                 os.chdir(folder)
+                # The program starts with the dispositions a terminal's shell
+                # gives it, whatever this test was started with (nohup, or
+                # `&` from a script, leave SIGHUP, SIGINT and SIGQUIT
+                # ignored, and python ignores SIGPIPE); `ignored` as asked.
+                for number in STARTING_SIGNALS:
+                    signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
                 if job_control:
                     self._act_as_shell(argv, env)
                 os.execvpe(argv[0], argv, env)

@@ -24,6 +24,8 @@ import time
 import unicodedata
 import unittest
 
+# The tests leave the clone as they found it: no __pycache__ beside them.
+sys.dont_write_bytecode = True
 from pty_session import PROMPT, Session, environment, modes_differ, settled
 
 PROGRAM = None
@@ -404,6 +406,28 @@ class WaysOut(WithFixtures):
                     self.assertTrue(status is not None and os.WIFSIGNALED(status), (status, s.tail()))
                     self.assertEqual(os.WTERMSIG(status), by)
                     self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        """As under nohup, or `&` from a script: the program keeps what its
+        caller ignores, and ends by the end of input as usual."""
+        for term in TERMS:
+            with self.subTest(term=term):
+                s = start(self.folder, term, ignored=(signal.SIGHUP, signal.SIGINT, signal.SIGQUIT))
+                s.wait_for_prompts(1)
+                s.type(b"pla")
+                # Taken by the program (drawn, or echoed), not left for the
+                # driver, which drops what is unread at Ctrl-C.
+                s.wait_until(lambda: b"pla" in s.out, "the typed text shown")
+                os.kill(s.pid, signal.SIGHUP)
+                s.type(b"\x03\x1c")
+                s.read_for(0.3)
+                self.assertEqual(os.waitpid(s.pid, os.WNOHANG), (0, 0), s.tail())
+                s.type(b"in.exe\r")
+                s.wait_for_prompts(2)
+                s.type(b"\x04")
+                self.assertEqual(s.finish(), 0, s.tail())
+                self.assertEqual(pass_marks(s.out), ["Q4", ""])
+                self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
 
     def test_ctrl_z_and_fg_keep_the_edit_line(self):
         for term in TERMS:
