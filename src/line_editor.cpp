@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "completion.h"
 #include "posix_write.h"
 #include "typed_names.h"
 #include "words.h"
@@ -410,34 +411,6 @@ struct Match {
 Match matches[4096];
 int match_count = 0;
 
-// Where the word that ends at the cursor begins, and its opening quote (0
-// for none), as the words of a line are split when it is read.
-std::size_t word_at_cursor(char *quote) {
-    *quote = 0;
-    std::size_t at = 0, end = line_cursor;
-    while (at < end) {
-        if (is_white_space((unsigned char)line[at])) {
-            ++at;
-            continue;
-        }
-        std::size_t start = at;
-        if (is_quote(line[at])) {
-            const void *closing = std::memchr(line + at + 1, line[at], end - at - 1);
-            if (closing == nullptr) {
-                *quote = line[at];
-                return start;
-            }
-            at = std::size_t(static_cast<const char *>(closing) - line) + 1;
-        } else {
-            while (at < end && !is_white_space((unsigned char)line[at]))
-                ++at;
-            if (at == end)
-                return start;
-        }
-    }
-    return end;
-}
-
 bool is_folder(DIR *folder, const dirent *entry) {
     if (entry->d_type == DT_DIR)
         return true;
@@ -528,35 +501,20 @@ void list_matches() {
     draw_line();
 }
 
-bool has_white_space(const char *text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
-        if (is_white_space((unsigned char)text[i]))
-            return true;
-    return false;
-}
-
-// Tab: the word at the cursor completed as far as its choices agree, with
-// the path's own quote or one that it now needs (a name that holds white
-// space); a folder with its '/', a file with its closing quote and a space.
-// Where nothing is added, the choices are listed if this Tab follows a Tab
-// that added nothing too. Returns whether the line changed.
+// Tab: the word at the cursor completed as far as its choices agree
+// (completion.h); where nothing is added, the choices are listed if this
+// Tab follows a Tab that added nothing too. Returns whether the line changed.
 bool complete(bool list_now) {
-    char quote;
-    std::size_t word = word_at_cursor(&quote);
-    std::size_t typed = word + (quote != 0 ? 1 : 0);
-    std::size_t name = typed;
-    for (std::size_t at = typed; at < line_cursor; ++at)
-        if (line[at] == '/')
-            name = at + 1;
+    CompletionWord word = word_to_complete(line, line_length, line_cursor, false);
     static char folder_typed[PATH_BUFFER_SIZE], name_typed[PATH_BUFFER_SIZE];
-    if (name - typed >= sizeof folder_typed || line_cursor - name >= sizeof name_typed) {
+    if (word.name - word.folder >= sizeof folder_typed || line_cursor - word.name >= sizeof name_typed) {
         ring_bell();
         return false;
     }
-    std::memcpy(folder_typed, line + typed, name - typed);
-    folder_typed[name - typed] = '\0';
-    std::memcpy(name_typed, line + name, line_cursor - name);
-    name_typed[line_cursor - name] = '\0';
+    std::memcpy(folder_typed, line + word.folder, word.name - word.folder);
+    folder_typed[word.name - word.folder] = '\0';
+    std::memcpy(name_typed, line + word.name, line_cursor - word.name);
+    name_typed[line_cursor - word.name] = '\0';
     find_matches(folder_typed, name_typed);
     if (match_count == 0) {
         ring_bell();
@@ -566,45 +524,20 @@ bool complete(bool list_now) {
         list_matches();
         return false;
     }
-    // What all the choices begin with, whole characters only.
-    const char *first = match_name(0);
-    std::size_t common = matches[0].length;
-    for (int i = 1; i < match_count; ++i) {
-        std::size_t same = 0;
-        while (same < common && first[same] == match_name(i)[same])
-            ++same;
-        common = same;
-    }
-    std::size_t whole = 0;
-    for (std::size_t step; whole < common && whole + (step = character_length(first + whole, common - whole)) <= common;)
-        whole += step;
-    common = whole;
-    bool single = match_count == 1;
-    if (quote == 0 && (has_white_space(first, common) || has_white_space(folder_typed, name - typed)))
-        quote = std::memchr(first, '\'', common) != nullptr ? '"' : '\'';
-    static char completed[2 * PATH_BUFFER_SIZE + 4];
-    std::size_t length = 0;
-    if (quote != 0)
-        completed[length++] = quote;
-    std::memcpy(completed + length, folder_typed, name - typed);
-    length += name - typed;
-    std::memcpy(completed + length, first, common);
-    length += common;
-    if (single && matches[0].folder) {
-        completed[length++] = '/';
-    } else if (single) {
-        if (quote != 0)
-            completed[length++] = quote;
-        completed[length++] = ' ';
-    }
-    if (length == line_cursor - word && std::memcmp(completed, line + word, length) == 0) {
+    static Choice choices[sizeof matches / sizeof matches[0]];
+    for (int i = 0; i < match_count; ++i)
+        choices[i] = {match_name(i), matches[i].length, matches[i].folder};
+    std::size_t common = common_start(choices, match_count, false);
+    static char completed[LINE_SIZE];
+    std::size_t length = 0, cursor = 0;
+    if (!completed_line(line, line_length, line_cursor, word, choices[0].name, common, match_count == 1,
+                        choices[0].folder, '/', false, completed, sizeof completed, &length, &cursor)) {
         ring_bell();
         return false;
     }
-    std::size_t cursor = line_cursor;
-    line_cursor = word;
-    erase(word, cursor);
-    insert(completed, length);
+    std::memcpy(line, completed, length);
+    line_length = length;
+    line_cursor = cursor;
     return true;
 }
 
@@ -792,9 +725,7 @@ bool hand_line_end = false;
 // (by the word rules, a quoted path whole); all of it where one word fills
 // the line, as that word is too long for a path anyway.
 std::size_t finished_words() {
-    char quote;
-    line_cursor = line_length;
-    std::size_t last_word = word_at_cursor(&quote);
+    std::size_t last_word = word_to_complete(line, line_length, line_length, false).start;
     return last_word > 0 ? last_word : line_length;
 }
 

@@ -1,0 +1,139 @@
+// Completion of the word at the cursor: see completion.h. It works on bytes
+// and keeps characters whole; nothing here knows the terminal or the disk.
+#include "completion.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "words.h"
+
+namespace {
+
+bool has_white_space(const char *text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (is_white_space((unsigned char)text[i]))
+            return true;
+    return false;
+}
+
+std::size_t name_start(const char *line, std::size_t from, std::size_t cursor, bool backslash) {
+    std::size_t name = from;
+    for (std::size_t at = from; at < cursor; ++at)
+        if (is_separator(line[at], backslash))
+            name = at + 1;
+    return name;
+}
+
+// The length of the character at text: by its lead byte in UTF-8, else as
+// the locale reads it; a byte that begins none is one.
+std::size_t character_length(const char *text, std::size_t left, bool utf8) {
+    if (utf8) {
+        auto lead = (unsigned char)text[0];
+        std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+        return length <= left ? length : 1;
+    }
+    std::mbstate_t state{};
+    wchar_t character;
+    std::size_t length = std::mbrtowc(&character, text, left, &state);
+    return length == std::size_t(-1) || length == std::size_t(-2) || length == 0 ? 1 : length;
+}
+
+}  // namespace
+
+CompletionWord word_to_complete(const char *line, std::size_t length, std::size_t cursor, bool backslash) {
+    std::size_t at = 0;
+    while (at < cursor) {
+        if (is_white_space((unsigned char)line[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t start = at;
+        if (is_quote(line[at])) {
+            const void *closing = std::memchr(line + at + 1, line[at], cursor - at - 1);
+            if (closing == nullptr) {
+                bool closed = std::memchr(line + cursor, line[at], length - cursor) != nullptr;
+                return {start, line[at], closed, start + 1, name_start(line, start + 1, cursor, backslash)};
+            }
+            at = std::size_t(static_cast<const char *>(closing) - line) + 1;
+        } else {
+            while (at < cursor && !is_white_space((unsigned char)line[at]))
+                ++at;
+            if (at == cursor)
+                return {start, 0, false, start, name_start(line, start, cursor, backslash)};
+        }
+    }
+    return {cursor, 0, false, cursor, cursor};
+}
+
+std::size_t common_start(const Choice *choices, int count, bool utf8) {
+    if (count <= 0)
+        return 0;
+    std::size_t common = choices[0].length;
+    for (int i = 1; i < count; ++i) {
+        std::size_t same = 0;
+        while (same < common && same < choices[i].length && choices[0].name[same] == choices[i].name[same])
+            ++same;
+        common = same;
+    }
+    // A character is measured in the whole name, so that one cut by the
+    // common start is seen whole, and left out.
+    std::size_t whole = 0;
+    for (std::size_t step; whole < common && whole + (step = character_length(choices[0].name + whole,
+                                                                              choices[0].length - whole, utf8)) <= common;)
+        whole += step;
+    return whole;
+}
+
+bool completed_line(const char *line, std::size_t length, std::size_t cursor, const CompletionWord &word,
+                    const char *text, std::size_t text_length, bool whole, bool folder, char separator,
+                    bool double_quotes, char *out, std::size_t size, std::size_t *out_length,
+                    std::size_t *out_cursor) {
+    char quote = word.quote;
+    bool adds_quote = quote == 0 && (has_white_space(text, text_length) ||
+                                     has_white_space(line + word.folder, word.name - word.folder));
+    if (adds_quote)
+        quote = double_quotes || std::memchr(text, '\'', text_length) != nullptr ? '"' : '\'';
+    // The closing quote already after the cursor; else whether the cursor
+    // stands inside a word, whose rest then stays as it is.
+    bool closed = word.quote != 0 && word.closed;
+    bool inside_word = cursor < length && !is_white_space((unsigned char)line[cursor]);
+    char ending[2];
+    std::size_t ending_length = 0;
+    if (whole && folder) {
+        ending[ending_length++] = separator;
+    } else if (whole && !closed && !inside_word) {
+        if (quote != 0)
+            ending[ending_length++] = quote;
+        ending[ending_length++] = ' ';
+    }
+    std::size_t folder_length = word.name - word.folder;
+    std::size_t total = word.start + (quote != 0 ? 1 : 0) + folder_length + text_length + ending_length +
+                        (length - cursor);
+    if (total >= size)
+        return false;
+    // out is not line: the line's rest is copied after the new word.
+    std::memcpy(out, line, word.start);
+    std::size_t used = word.start;
+    if (quote != 0)
+        out[used++] = quote;
+    std::memcpy(out + used, line + word.folder, folder_length);
+    used += folder_length;
+    std::memcpy(out + used, text, text_length);
+    used += text_length;
+    std::memcpy(out + used, ending, ending_length);
+    used += ending_length;
+    std::size_t new_cursor = used;
+    std::memcpy(out + used, line + cursor, length - cursor);
+    used += length - cursor;
+    // A whole file name inside its closed quote: the cursor past the quote.
+    if (whole && !folder && closed) {
+        const void *closing = std::memchr(out + new_cursor, word.quote, used - new_cursor);
+        if (closing != nullptr)
+            new_cursor = std::size_t(static_cast<const char *>(closing) - out) + 1;
+    }
+    if (used == length && new_cursor == cursor && std::memcmp(out, line, length) == 0)
+        return false;
+    *out_length = used;
+    *out_cursor = new_cursor;
+    return true;
+}

@@ -1,0 +1,55 @@
+// Completion of a path being typed, apart from any terminal: given the line,
+// the cursor and the names that a folder holds, it says which word is being
+// completed, what its choices have in common, and the new line and cursor.
+// The Linux line editor and the Windows console both use it; each lists the
+// folder itself (how names are found on disk is the platform's), and shows
+// the choices its own way.
+#ifndef MZINSPECT_COMPLETION_H
+#define MZINSPECT_COMPLETION_H
+
+#include <cstddef>
+
+// The word that ends at the cursor, split by the rules of words.h.
+struct CompletionWord {
+    std::size_t start;   // where the word begins, its opening quote included
+    char quote;          // that quote, or 0
+    bool closed;         // the word's closing quote stands after the cursor
+    std::size_t folder;  // where the typed folder part begins (after the quote)
+    std::size_t name;    // where the typed name begins (after the last separator)
+};
+
+// Where a path's parts are split: '/' everywhere, '\' too on Windows.
+inline bool is_separator(char c, bool backslash) {
+    return c == '/' || (backslash && c == '\\');
+}
+
+CompletionWord word_to_complete(const char *line, std::size_t length, std::size_t cursor, bool backslash);
+
+// A name that completes the word, as it is typed (a GBK name already in the
+// terminal's set), and whether it is a folder.
+struct Choice {
+    const char *name;
+    std::size_t length;
+    bool folder;
+};
+
+// How many bytes all the choices begin with, in whole characters: of UTF-8
+// where `utf8`, else of the locale's character set.
+std::size_t common_start(const Choice *choices, int count, bool utf8);
+
+// The line with the typed name of `word` replaced by `text` (length bytes)
+// into out (size bytes): quoted where the word now needs it (white space in
+// the folder or in text), with the word's own quote where it has one, or a
+// double quote where `double_quotes` (Windows), or else ' (" for a name
+// holding '). Where `whole`, text is all of one choice: a folder gets its
+// separator, a file its closing quote and a space after it, unless the
+// closing quote is there already or the cursor stands inside a word, where
+// the rest of the word is left as it is. The new cursor follows what was
+// put in. False, and out untouched, where nothing changes or it does not
+// fit.
+bool completed_line(const char *line, std::size_t length, std::size_t cursor, const CompletionWord &word,
+                    const char *text, std::size_t text_length, bool whole, bool folder, char separator,
+                    bool double_quotes, char *out, std::size_t size, std::size_t *out_length,
+                    std::size_t *out_cursor);
+
+#endif

@@ -1,0 +1,121 @@
+// Completion apart from any terminal: the word at the cursor, what the
+// choices have in common, and the line that results, as tables.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "completion.h"
+
+namespace {
+
+struct Case {
+    const char *name;
+    std::string line;
+    std::size_t cursor;  // npos: at the end
+    std::vector<Choice> choices;
+    bool windows;
+    std::string expected;         // the line after Tab; "" where nothing changes
+    std::size_t expected_cursor;  // npos: at the end of the word put in
+};
+
+constexpr std::size_t END = std::string::npos;
+
+Choice file(const char *name) { return {name, std::strlen(name), false}; }
+Choice folder(const char *name) { return {name, std::strlen(name), true}; }
+
+// Tab as the editor and the console do it: the common start of the choices,
+// whole where there is one choice.
+bool tab(const Case &c, std::string *line, std::size_t *cursor) {
+    std::size_t at = c.cursor == END ? c.line.size() : c.cursor;
+    CompletionWord word = word_to_complete(c.line.data(), c.line.size(), at, c.windows);
+    std::size_t common = common_start(c.choices.data(), int(c.choices.size()), true);
+    char out[512];
+    std::size_t length = 0;
+    bool changed = completed_line(c.line.data(), c.line.size(), at, word, c.choices[0].name, common,
+                                  c.choices.size() == 1, c.choices[0].folder, c.windows ? '\\' : '/', c.windows,
+                                  out, sizeof out, &length, cursor);
+    *line = std::string(out, changed ? length : 0);
+    return changed;
+}
+
+class Completion : public testing::TestWithParam<Case> {};
+
+TEST_P(Completion, GivesTheLineAndCursor) {
+    const Case &c = GetParam();
+    std::string line;
+    std::size_t cursor = 0;
+    bool changed = tab(c, &line, &cursor);
+    EXPECT_EQ(changed, !c.expected.empty());
+    EXPECT_EQ(line, c.expected);
+    if (changed) {
+        EXPECT_EQ(cursor, c.expected_cursor == END ? c.expected.size() : c.expected_cursor);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Completion,
+    testing::Values(
+        Case{"AFileGetsASpace", "us", END, {file("usual.exe")}, false, "usual.exe ", END},
+        Case{"AFolderGetsItsSlash", "中", END, {folder("中文目录")}, false, "中文目录/", END},
+        Case{"TheSecondWordOfALine", "plain.exe 测", END, {file("测试.exe")}, false, "plain.exe 测试.exe ", END},
+        Case{"ANameWithASpaceIsQuoted", "my", END, {folder("my files")}, false, "'my files/", END},
+        Case{"TheWordsOwnQuoteCloses", "'my files/a", END, {file("a b.exe")}, false, "'my files/a b.exe' ", END},
+        Case{"AFolderTypedWithASpaceIsQuoted", "\"空 格/", END, {file("a.exe")}, false, "\"空 格/a.exe\" ", END},
+        Case{"AnApostropheTakesDoubleQuotes", "it", END, {file("it's here.exe")}, false, "\"it's here.exe\" ", END},
+        // Inside a quote already closed: no second quote, the cursor past it.
+        Case{"InsideAClosedQuote", "'DIR/two words/in' ", 17, {file("inner one.exe")}, false,
+             "'DIR/two words/inner one.exe' ", 29},
+        // In the middle of a word: the part before the cursor, nothing added
+        // before the rest.
+        Case{"InTheMiddleOfAWord", "usxyz", 2, {file("usual.exe")}, false, "usual.exexyz", 9},
+        Case{"BeforeTheNextWord", "us next", 2, {file("usual.exe")}, false, "usual.exe  next", 10},
+        Case{"ChoicesCompleteAsFarAsTheyAgree", "f", END, {file("f001"), file("f002")}, false, "f00", END},
+        // 一 and 二 share their first byte: no half character is put in.
+        Case{"AsFarAsWholeCharacters", "测", END, {file("测试一"), file("测试二")}, false, "测试", END},
+        Case{"NothingToAdd", "f00", END, {file("f001"), file("f002")}, false, "", 0},
+        Case{"WindowsBackslashesAndDoubleQuotes", "C:\\Pro", END, {folder("Program Files")}, true,
+             "\"C:\\Program Files\\", END},
+        Case{"WindowsFileInAQuotedFolder", "\"C:\\Program Files\\a", END, {file("app.exe")}, true,
+             "\"C:\\Program Files\\app.exe\" ", END}),
+    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(CompletionWord, SplitsAsThePathReaderDoes) {
+    struct WordCase {
+        std::string line;
+        std::size_t cursor, start, folder, name;
+        char quote;
+        bool closed;
+    } cases[] = {
+        {"", 0, 0, 0, 0, 0, false},
+        {"a b/c", 5, 2, 2, 4, 0, false},
+        {"'a b/c", 6, 0, 1, 5, '\'', false},
+        {"'a b/c' d", 5, 0, 1, 5, '\'', true},
+        // A closed quote ends its word: the cursor after it begins a new one.
+        {"'a b'", 5, 5, 5, 5, 0, false},
+        {"x ", 2, 2, 2, 2, 0, false},
+    };
+    for (const WordCase &c : cases) {
+        CompletionWord word = word_to_complete(c.line.data(), c.line.size(), c.cursor, false);
+        EXPECT_EQ(word.start, c.start) << c.line;
+        EXPECT_EQ(word.folder, c.folder) << c.line;
+        EXPECT_EQ(word.name, c.name) << c.line;
+        EXPECT_EQ(word.quote, c.quote) << c.line;
+        EXPECT_EQ(word.closed, c.closed) << c.line;
+    }
+}
+
+// In a GBK locale a character's second byte can be any ASCII letter: the
+// common start is cut by the locale's characters, not by bytes.
+TEST(CompletionWord, CommonStartInTheLocalesCharacters) {
+    if (std::setlocale(LC_CTYPE, "zh_CN.gbk") == nullptr)
+        GTEST_SKIP() << "no zh_CN.gbk locale";
+    // 乙 is D2 D2, 亿 is D2 DA: one byte in common, no character.
+    Choice choices[] = {{"x\xD2\xD2", 3, false}, {"x\xD2\xDA", 3, false}};
+    EXPECT_EQ(common_start(choices, 2, false), 1u);
+    std::setlocale(LC_CTYPE, "C");
+}
+
+}  // namespace
