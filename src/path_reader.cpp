@@ -32,6 +32,14 @@ int input_at(std::size_t ahead) {
     return (unsigned char)input[input_start + ahead];
 }
 
+// Within a path in single quotes, the four bytes '\'' stand for one ', as a
+// shell writes it and as VTE terminals drop a file whose name holds one:
+// 'it'\''s.exe' is the path it's.exe. Whether such a sequence stands
+// `ahead` bytes on, at a quote.
+bool is_quoted_apostrophe(int quote, std::size_t ahead) {
+    return quote == '\'' && input_at(ahead + 1) == '\\' && input_at(ahead + 2) == '\'' && input_at(ahead + 3) == '\'';
+}
+
 // How far ahead the quote that closes the one at the next byte stands on
 // the same line; 0 when the line ends first; PATH_BUFFER_SIZE + 1 when it
 // is not within reach, so that the path between would be too long anyway.
@@ -39,7 +47,9 @@ std::size_t closing_quote() {
     int quote = input_at(0);
     for (std::size_t ahead = 1; ahead <= PATH_BUFFER_SIZE; ++ahead) {
         int c = input_at(ahead);
-        if (c == quote)
+        if (c == quote && is_quoted_apostrophe(quote, ahead))
+            ahead += 3;
+        else if (c == quote)
             return ahead;
         if (c == '\n' || c == EOF)
             return 0;
@@ -61,11 +71,13 @@ std::size_t take_long_quoted_word(char *buffer, std::size_t size) {
     std::size_t length = 0;
     ++input_start;
     for (int c; (c = input_at(0)) != EOF && c != '\n'; ++length) {
-        if (c == quote) {
+        if (c == quote && !is_quoted_apostrophe(quote, 0)) {
             ++input_start;
             break;
         }
         take_byte(buffer, size, length);
+        if (c == quote)
+            input_start += 3;
     }
     return length;
 }
@@ -88,9 +100,16 @@ long read_word(char *buffer, std::size_t size) {
         length = take_long_quoted_word(buffer, size);
     } else if (quote_at > 0) {
         // The path is what stands between the quotes, white space included.
+        int quote = c;
         ++input_start;
-        for (; length + 1 < quote_at; ++length)
+        for (std::size_t ahead = 1; ahead < quote_at; ++ahead, ++length) {
+            bool apostrophe = input[input_start] == quote;
             take_byte(buffer, size, length);
+            if (apostrophe) {
+                input_start += 3;
+                ahead += 3;
+            }
+        }
         ++input_start;
     } else {
         for (; c != EOF && !is_white_space(c); c = input_at(0), ++length)

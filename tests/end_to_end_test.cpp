@@ -776,6 +776,7 @@ const char *const ZERO_BYTE = "the path holds a zero byte";
 TEST_P(StandardInput, GivesOnePassPerWord) {
     write("short", "ZM");
     write("my short", "QZ");
+    write("it's short", "QZ");
     int status = -1;
     EXPECT_EQ(run(GetParam().input, &status), GetParam().expected + END);
     EXPECT_EQ(status, GetParam().expected.find(CANNOT_READ) == std::string::npos ? 0 : 2);
@@ -805,6 +806,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A quote and the same quote later on the line enclose one path.
         InputCase{"DoubleQuotedPathWithASpace", "\"my short\"\n", MY_SHORT_PASS},
         InputCase{"SingleQuotedAsDragAndDropPastesIt", "'my short' \n", MY_SHORT_PASS},
+        // As a VTE terminal drops a name holding an apostrophe.
+        InputCase{"ApostropheWrittenAsAShellWritesIt", "'it'\\''s short' short\n", MY_SHORT_PASS + SHORT_PASS},
+        InputCase{"ApostropheInATooLongPath", "'" + std::string(4094, 'a') + "'\\''b' short\n", REFUSED + SHORT_PASS,
+                  refused(std::string(4094, 'a') + "'...", TOO_LONG)},
+        InputCase{"ApostropheEscapeOnlyInSingleQuotes", "\"it'\\''s short\"\n", REFUSED,
+                  refused("it'\\''s short", NO_SUCH_QUOTED)},
         InputCase{"ClosingQuoteEndsTheWord", "\"short\"short \"my short\"short\n",
                   SHORT_PASS + SHORT_PASS + MY_SHORT_PASS + SHORT_PASS},
         InputCase{"NoClosingQuoteOnTheLine", "\"my short\nshort\"\n", REFUSED + SHORT_PASS + REFUSED,
