@@ -14,7 +14,7 @@ std::size_t input_start = 0;
 std::size_t input_end = 0;
 
 // The byte `ahead` bytes after the next one not yet taken, or EOF when the
-// input ends before it. ahead <= PATH_BUFFER_SIZE.
+// input ends before it. ahead <= PATH_BUFFER_SIZE + 3.
 int input_at(std::size_t ahead) {
     while (input_start + ahead >= input_end) {
         std::memmove(input, input + input_start, input_end - input_start);
