@@ -36,16 +36,24 @@ from terminal_test import make_fixtures  # noqa: E402
 TERMS = [None, "dumb", "xterm", "xterm-256color"]
 NAMES = ["plain.exe", "usual.exe", "reloc.exe", "测试.exe", "café.exe", "'my files/a b.exe'", '"my files/',
          "中x/", "中文目录/测", "'空 格/", "gbk", "资", "many/f", "notgbk", "nosuch.exe", "my", ""]
-CONTROL_KEYS = [bytes([c]) for c in range(0x20) if c not in (0x03, 0x16, 0x1A, 0x1C)] + [b"\x7f"]
+CONTROL_KEYS = [bytes([c]) for c in range(0x20) if c not in (0x03, 0x1A, 0x1C)] + [b"\x7f"]
 SEQUENCES = [b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D", b"\x1b[H", b"\x1b[F", b"\x1b[3~", b"\x1b[1~",
-             b"\x1b[4~", b"\x1bOA", b"\x1bOD", b"\x1b[1;5C", b"\x1b", b"\x1b[", b"\x1b[200~", b"\x1bb"]
+             b"\x1b[4~", b"\x1bOA", b"\x1bOD", b"\x1b[1;5C", b"\x1b[1;5D", b"\x1b", b"\x1b[", b"\x1b[200~",
+             b"\x1b[201~", b"\x1bb", b"\x1bf", b"\x1bd", b"\x1b\x7f", b"\x1b.", b"\x1b_", b"\x1by",
+             b"\x1b[200~plain.exe\tmany/f\t\t\r\x1b[201~", b"\x1b[200~" + "测试\r中".encode() + b"\x1b[201~"]
+# Keys that readline has: kills and yanks, undo, transpose, search, quoted
+# insert, in runs.
+READLINE_KEYS = [b"\x17", b"\x15", b"\x0b", b"\x19", b"\x1by", b"\x1f", b"\x14", b"\x12", b"\x13", b"\x07",
+                 b"\x16", b"\x1b.", b"\x1bb", b"\x1bf", b"\x1bd", b"\x1b\x7f"]
 TEXTS = ["测试", "中文目录", "空 格", "é", "\u3000", "a b", "'", '"', "/", ".", " ", "x" * 20]
-ENDING = b"\x11\x15\r\x04"
+# The end of a paste, of a search (Ctrl-G), the line cleared, Enter and
+# Ctrl-D on the empty line after it.
+ENDING = b"\x1b[201~\x07\x11\x15\r\x04"
 
 
 def random_keys(rng):
     """One burst of keys."""
-    kind = rng.randrange(10)
+    kind = rng.randrange(11)
     if kind == 0:
         return rng.choice(NAMES).encode() + rng.choice([b"\t", b"\t\t", b"\r", b"\t\t\t", b""])
     if kind == 1:
@@ -64,6 +72,8 @@ def random_keys(rng):
         return rng.choice([b"\t", b"\x7f", b"\r", b"\x04"])
     if kind == 8:
         return b"\r".join(rng.choice(NAMES[:6]).encode() for _ in range(rng.randint(2, 5))) + b"\r"
+    if kind == 9:
+        return b"".join(rng.choice(READLINE_KEYS + [b"ab ", b"/x", "测".encode()]) for _ in range(rng.randint(1, 10)))
     return bytes(rng.randrange(0x20, 0x7F) for _ in range(rng.randint(1, 12)))
 
 
@@ -73,6 +83,13 @@ def random_session(rng):
     for _ in range(rng.randint(1, 12)):
         if rng.random() < 0.15:
             steps.append(["resize", rng.randint(1, 60), rng.randint(1, 200)])
+        elif rng.random() < 0.1:
+            # An escape sequence split by a slow link.
+            sequence = rng.choice(SEQUENCES[:13])
+            cut = rng.randint(1, len(sequence) - 1)
+            steps.append(["keys", sequence[:cut].decode("latin-1"), "write"])
+            steps.append(["pause", rng.choice([0.05, 0.2, 0.6])])
+            steps.append(["keys", sequence[cut:].decode("latin-1"), "write"])
         else:
             pacing = rng.choice(["write", "write", "chunks", "bytes"])
             steps.append(["keys", random_keys(rng).decode("latin-1"), pacing])

@@ -17,9 +17,13 @@ import time
 
 PROMPT = b"Please input the file's path:"
 
-# The line editor draws its line as CR, the prompt and the visible part of
-# the line, an erase to the row's end, CR and a move to the cursor's column.
-DRAWING = rb"\r([^\r\x1b]*)\x1b\[K\r(?:\x1b\[\d+C)?"
+# The line editor draws its line as a move up to the prompt's row (where the
+# line was drawn over several rows), CR, the prompt and the whole line, a
+# line end where the line fills its last row, an erase to the screen's end,
+# and a move up to the cursor's row, CR and a move to its column.
+DRAWING = rb"(?:\x1b\[\d+A)?\r([^\r\x1b]*)(?:\r\n)?\x1b\[J(?:\x1b\[\d+A)?\r(?:\x1b\[\d+C)?"
+# Bracketed paste turned on and off around the editor's run.
+PASTE_MARKS = (b"\x1b[?2004h", b"\x1b[?2004l")
 
 
 # The signals whose disposition a program inherits and this program looks at.
@@ -31,6 +35,8 @@ def settled(out):
     """The terminal's bytes with each run of the editor's drawings replaced
     by what the last of them leaves: the prompt and the line as typed. A
     bell is dropped."""
+    for mark in PASTE_MARKS:
+        out = out.replace(mark, b"")
     return re.sub(rb"(?:" + DRAWING + rb")+", lambda m: m.group(1), out.replace(b"\a", b""))
 
 

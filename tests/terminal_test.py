@@ -436,7 +436,7 @@ class WaysOut(WithFixtures):
                 s.wait_for_prompts(1)
                 s.type(b"plain")
                 if term == EDITING:
-                    s.wait_until(lambda: PROMPT + b"plain\x1b[K" in s.out, "the typed text drawn")
+                    s.wait_until(lambda: PROMPT + b"plain\x1b[J" in s.out, "the typed text drawn")
                 pid = s.program_pid()
                 s.type(b"\x1a")
                 s.wait_until(lambda: process_state(pid) == "T", "stopped by Ctrl-Z")
@@ -444,7 +444,7 @@ class WaysOut(WithFixtures):
                 shown = len(s.out)
                 os.kill(pid, signal.SIGCONT)
                 if term == EDITING:
-                    s.wait_until(lambda: PROMPT + b"plain\x1b[K" in s.out[shown:], "the edit line drawn again")
+                    s.wait_until(lambda: PROMPT + b"plain\x1b[J" in s.out[shown:], "the edit line drawn again")
                     self.assertFalse(s.modes()[3] & termios.ECHO, "the editor's modes again")
                 # The line typed so far is kept, under every TERM.
                 s.type(b".exe\r")
@@ -493,7 +493,7 @@ class Completion(WithFixtures):
         s.wait_for_prompts(1)
         # The folder's two names have nothing in common.
         s.type("中文\t\t".encode())
-        s.wait_until(lambda: PROMPT + "中文目录/\x1b[K".encode() in s.out, "the folder completed")
+        s.wait_until(lambda: PROMPT + "中文目录/\x1b[J".encode() in s.out, "the folder completed")
         s.read_for(0.3)
         self.assertNotIn("说明".encode(), s.out)
         s.type(b"\t")
@@ -590,12 +590,148 @@ class Edges(WithFixtures):
                     self.assertEqual(s.out.count(b"usual.exe"), 1 if echo else 0, s.tail())
 
 
+def shown(text):
+    """A line as the editor draws it: control bytes as \\xHH."""
+    return re.sub(rb"[\x00-\x1f\x7f]", lambda m: b"\\x%02X" % m.group(0)[0], text)
+
+
+class Readline(WithFixtures):
+    """The keys of bash's prompt, as readline has them: the same keys typed
+    at bash's `read -e` (readline itself) and at the program give the same
+    line."""
+
+    def readline_line(self, keys):
+        env = environment(EDITING, "C.UTF-8", self.folder)
+        env["INPUTRC"] = "/dev/null"
+        s = Session(["bash", "--norc", "--noprofile", "-c", 'IFS= read -e -r -p "> " line; printf "\\n[%s]\\n" "$line"'],
+                    self.folder, env)
+        s.wait_until(lambda: b"> " in s.out, "bash's prompt")
+        s.type(keys + b"\r")
+        s.wait_until(lambda: re.search(rb"\n\[(.*)\]\r?\n", s.out, re.S), "bash's line")
+        s.finish()
+        return re.search(rb"\n\[(.*)\]\r?\n", s.out, re.S).group(1)
+
+    def program_lines(self, *lines, **options):
+        """Each line typed once its prompt shows; the lines as the editor
+        left them, and the session."""
+        s = start(self.folder, **options)
+        for count, keys in enumerate(lines, 1):
+            s.wait_for_prompts(count)
+            s.type(keys)
+        s.wait_for_prompts(len(lines) + 1)
+        s.type(b"\x15\x04")
+        self.assertIn(s.finish(), (0, 2 << 8), s.tail())
+        self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
+        return [line.encode() for line in typed_lines(s.out)], s
+
+    def test_keys_give_the_line_readline_gives(self):
+        cases = [
+            ("Alt-B twice", b"abc def\x1bb\x1bbX"),
+            ("Alt-B stops at a slash", b"abc/def\x1bbX"),
+            ("Alt-F", b"one two\x01\x1bf\x1bfX"),
+            ("Ctrl-Left and Ctrl-Right", b"abc def\x1b[1;5D\x1b[1;5DX\x1b[1;5CY"),
+            ("Alt-Backspace stops at a dot", b"abc/def.exe\x1b\x7f"),
+            ("Alt-D", b"abc def\x01\x1bdX"),
+            ("Ctrl-W and Ctrl-Y", b"abc def\x17\x19\x19"),
+            ("Ctrl-U and Ctrl-Y", b"abc\x15xyz\x19"),
+            ("Ctrl-K and Ctrl-Y", b"abcdef\x02\x02\x0b\x01\x19"),
+            ("kills one after another make one", b"aa bb cc\x17\x17\x19"),
+            ("Ctrl-T at the end", b"ab\x14"),
+            ("Ctrl-T inside", b"abcd\x02\x02\x14"),
+            ("Ctrl-_ undoes typing", b"abc\x1f"),
+            ("Ctrl-_ undoes a kill", b"abc def\x17\x1f"),
+            ("Ctrl-V Tab", b"us\x16\tx"),
+            ("Delete and Ctrl-D inside", b"abcd\x02\x02\x1b[3~\x04"),
+        ]
+        for what, keys in cases:
+            with self.subTest(what):
+                lines, s = self.program_lines(keys + b"\r")
+                self.assertEqual(lines[0], shown(self.readline_line(keys)), s.tail())
+
+    def test_recalled_lines_the_last_word_and_search(self):
+        lines, s = self.program_lines(b"plain.exe\r", "测试.exe\r".encode(),
+                                      # Up, an edit, away and back: the edit is kept until Enter.
+                                      b"\x1b[A\x01x\x1b[B\x1b[A\x15plain.exe\r",
+                                      # After Enter the lines are as typed again.
+                                      b"\x1b[A\x1b[A\r",
+                                      # Alt-. puts in the last word of the line before.
+                                      b"x \x1b.\r",
+                                      # Ctrl-R finds a line by what it holds; Ctrl-R again an older one.
+                                      b"\x12.ex\x12\r",
+                                      b"\x12plai\x07\x15plain.exe\r")
+        # "x 测试.exe" is two paths.
+        self.assertEqual(pass_marks(s.out), ["Q4", "Q1", "Q4", "Q1", "unreadable", "Q1", "Q1", "Q4", ""])
+        self.assertEqual(lines[2], b"plain.exe")
+        self.assertEqual(lines[3].decode(), "测试.exe")
+        self.assertEqual(lines[4].decode(), "x 测试.exe")
+        # The search as it is drawn while it goes on.
+        s = start(self.folder)
+        s.wait_for_prompts(1)
+        s.type(b"plain.exe\r")
+        s.wait_for_prompts(2)
+        s.type(b"\x12pla")
+        s.wait_until(lambda: b"(reverse-i-search)`pla': plain.exe\x1b[J" in s.out, "the search drawn")
+        s.type(b"\x12")
+        s.wait_until(lambda: b"(failed reverse-i-search)`pla': plain.exe\x1b[J" in s.out, "no older match")
+        s.type(b"\r")
+        s.wait_for_prompts(3)
+        s.type(b"\x04")
+        self.assertEqual(s.finish(), 0, s.tail())
+        self.assertEqual(pass_marks(s.out), ["Q4", "Q4", ""])
+
+    def test_pastes_are_text(self):
+        lines, s = self.program_lines(b"\x1b[200~x us\tnotmz.txt\x1b[201~\r",
+                                      b"\x1b[200~many/f\t\tplain.exe\x1b[201~\r")
+        self.assertEqual(lines[0], b"x us\\x09notmz.txt")
+        self.assertNotIn(b"Display all", s.out)
+        self.assertEqual(pass_marks(s.out), ["unreadable", "unreadable", "unreadable", "unreadable", "Q4", ""])
+        self.assertIn(b"\x1b[?2004h", s.out)
+        self.assertTrue(s.out.rstrip(b"\r\n").endswith(b"\x1b[?2004l"), s.tail())
+
+    def test_escape_sequences_whole_over_a_slow_link(self):
+        for pause in (0.08, 0.2, 0.4):
+            with self.subTest(pause=pause):
+                s = start(self.folder)
+                s.wait_for_prompts(1)
+                # Left, then Delete, each split by the pause.
+                s.type(b"plain.exeZ\x1b")
+                s.read_for(pause)
+                s.type(b"[D\x1b")
+                s.read_for(pause)
+                s.type(b"[3~\r")
+                s.wait_for_prompts(2)
+                s.type(b"\x04")
+                self.assertEqual(s.finish(), 0, s.tail())
+                self.assertEqual(pass_marks(s.out), ["Q4", ""])
+
+    def test_more_choices_than_the_window_holds_are_paged(self):
+        # Three names a row, 40 rows, in a window of 15.
+        s = start(self.folder, rows=15, columns=20)
+        s.wait_for_prompts(1)
+        s.type(b"many/f\t\t")
+        s.wait_until(lambda: b"Display all 120 possibilities? (y or n)" in s.out, "the question")
+        s.type(b"y")
+        s.wait_until(lambda: b"--More--" in s.out, "the pager")
+        self.assertNotIn(b"f119", s.out)
+        s.type(b" ")
+        s.wait_until(lambda: s.out.count(b"--More--") >= 2, "the next page")
+        s.type(b"q")
+        s.read_for(0.3)
+        s.type(b"\x15plain.exe\r")
+        s.wait_for_prompts(2)
+        s.type(b"\x04")
+        self.assertEqual(s.finish(), 0, s.tail())
+        self.assertEqual(pass_marks(s.out), ["Q4", ""])
+        self.assertNotIn(b"many/fq", s.out)
+
+
 class TmuxScreen:
-    """The program in a tmux window of 200 columns: what the screen shows."""
+    """The program in a tmux window (200 columns unless asked): what the
+    screen shows."""
 
     started = 0
 
-    def __init__(self, command, folder, lang):
+    def __init__(self, command, folder, lang, columns=200, rows=50):
         """lang None: no locale at all, as in a minimal container."""
         # A server of its own each time: one just killed may linger.
         TmuxScreen.started += 1
@@ -604,7 +740,7 @@ class TmuxScreen:
         with open(self.conf, "w") as f:
             f.write("set -g history-limit 50000\nset -g default-terminal screen\n")
         locale = ("LANG=%s LC_ALL=%s" % (lang, lang)) if lang else "-u LANG -u LC_ALL"
-        self.tmux("new-session", "-d", "-x", "200", "-y", "50", "-c", folder,
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-c", folder,
                   "env %s TERM=screen HOME=%s %s" % (locale, folder, command))
 
     def tmux(self, *args):
@@ -958,6 +1094,38 @@ class NativeLineEditing(unittest.TestCase):
         self.assertEqual(self.passes(screen)[:2], [("plain.exe", "Q4"), ("测试.exe", "Q1")], screen)
         self.assertNotIn("\x1b", screen)
 
+    def test_long_lines_wrap_over_rows(self):
+        """In 60 columns: every character of a line wider than the window,
+        the one under the cursor too, while it is edited and after Enter."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-edit-")
+        line = "a" * 56 + "HIJK"
+        chinese = "测" * 40
+        screen = TmuxScreen(PROGRAM, folder, "C.UTF-8", columns=60, rows=30)
+        try:
+            def rows():
+                return [row.rstrip() for row in screen.screen().split("\n")]
+            screen.wait_for_prompts(1)
+            screen.type_keys(("l", line), "Left", "Left", "Left")
+            drawn = rows()
+            start = next(i for i, row in enumerate(drawn) if row.startswith(PROMPT.decode()))
+            self.assertEqual("".join(drawn[start:start + 2]), PROMPT.decode() + line, drawn)
+            screen.type_keys("DC", "Enter")
+            screen.wait_for_prompts(2)
+            self.assertEqual("".join(rows()[start:start + 2]), PROMPT.decode() + "a" * 56 + "HJK")
+            screen.type_keys(("l", chinese))
+            drawn = rows()
+            start = max(i for i, row in enumerate(drawn) if row.startswith(PROMPT.decode()))
+            # 29 columns of prompt and 15 characters; the 16th, which would
+            # straddle the edge, begins the next row.
+            self.assertEqual(drawn[start], PROMPT.decode() + "测" * 15, drawn)
+            self.assertEqual(drawn[start + 1], "测" * 25, drawn)
+            screen.type_keys("Enter")
+            screen.wait_for_prompts(3)
+            self.assertEqual(rows()[start:start + 3], [PROMPT.decode() + "测" * 15, "测" * 25, "Can not read the file!"])
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
+
     def test_second_word_of_a_line_gets_its_own_prompt(self):
         screen = self.screen_after([("l", "plain.exe 测试.exe"), "Enter"])
         self.assertEqual(self.passes(screen)[:2], [("plain.exe 测试.exe", "Q4"), ("", "Q1")], screen)
@@ -1050,7 +1218,8 @@ def main():
     which.add_argument("--windows")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
-    cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, Edges, NativeScreenLayout, Colours, NativeLineEditing]
+    cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, Edges, Readline, NativeScreenLayout, Colours,
+              NativeLineEditing]
              if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
