@@ -545,6 +545,12 @@ class Edges(WithFixtures):
             ("a raw C1 byte in an 8-bit locale", b"latin/y\t\r", "en_US.ISO-8859-1", [b"latin/y\\x9B2J"], "Q0"),
             ("standard error", b"'nope\xc2\x9b'\r", "C.UTF-8", [b"mzinspect: nope\\xC2\\x9B: No such file"],
              "unreadable"),
+            # No locale at all: names beyond ASCII are listed escaped, and
+            # complete to their bytes.
+            ("no locale, the list", "中文目录/\t\t\x15plain.exe\r".encode(), None,
+             [b"\\xE6\\xB5\\x8B\\xE8\\xAF\\x95\\xE4\\xBA\\x8C.exe"], "Q4"),
+            ("no locale, completed", "中文目录/测\t\r".encode(), None,
+             [b"\\xE4\\xB8\\xAD\\xE6\\x96\\x87\\xE7\\x9B\\xAE\\xE5\\xBD\\x95/\\xE6\\xB5\\x8B\\xE8\\xAF\\x95"], "Q6"),
         ]
         for what, keys, lang, shown, mark in cases:
             with self.subTest(what):
@@ -555,7 +561,7 @@ class Edges(WithFixtures):
                 # (whose Chinese holds bytes such as 0x9D in UTF-8).
                 before_dump = s.out.split(b"00000000:")[0]
                 raw = [b"\x1b[31m", b"\xc2\x9b", b"\xc2\x9d", b"\xc2\x9c", b"\xff"]
-                for byte in raw + ([b"\x9b"] if "ISO" in lang else []):
+                for byte in raw + ([b"\x9b"] if lang and "ISO" in lang else []):
                     self.assertNotIn(byte, before_dump, s.tail())
                 self.assertEqual(pass_marks(s.out)[0], mark)
 
