@@ -1176,6 +1176,25 @@ class WindowsConsole(unittest.TestCase):
                     self.assertRegex(screen, r"\n\s*" + mark + r"\s*\r?\n")
                 self.assertEqual(screen.count("MZ标识不正确"), 4)
 
+    def test_tab_completes_at_the_console(self):
+        """As cmd.exe completes: the name before the cursor, a folder with
+        its backslash, a name with a space in double quotes; Tab again the
+        next name; Up still recalls the line."""
+        screen = self.run_typed("C.UTF-8", [b"usu\t", "中文目\t测\t".encode(), "空\ta\t".encode(),
+                                            b"notgbk\t\t", b"\x1b[A"])
+        self.assertNotIn("Can not read the file!", screen)
+        self.assertEqual(screen.count("EXE文件标识"), 1, screen)
+        for mark in ["Q6", "Q7"]:
+            self.assertRegex(screen, r"\n\s*" + mark + r"\s*\r?\n")
+        self.assertIn("中文目录\\测试二.exe", screen)
+        self.assertIn('"空 格\\a.exe"', screen)
+        # The first Tab wrote the first name, the second the second (the
+        # screen, its cursor moves taken out, shows each writing in turn),
+        # and Up recalled that line.
+        self.assertEqual(screen.count("MZ标识不正确"), 4, screen)
+        self.assertIn("path:notgbknotgbk1.binnotgbk2.bin\n", screen.replace("\r", ""))
+        self.assertIn("path:notgbk2.bin\n", screen.replace("\r", ""))
+
     def test_why_a_path_failed_shows_at_the_console(self):
         screen = self.run_typed("C.UTF-8", ["不存在.exe".encode()])
         self.assertRegex(screen, r"Can not read the file!\r*\nmzinspect: 不存在\.exe: No such file or directory\r*\n")
