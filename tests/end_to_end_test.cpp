@@ -811,7 +811,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ApostropheInATooLongPath", "'" + std::string(4094, 'a') + "'\\''b' short\n", REFUSED + SHORT_PASS,
                   refused(std::string(4094, 'a') + "'...", TOO_LONG)},
         InputCase{"ApostropheEscapeOnlyInSingleQuotes", "\"it'\\''s short\"\n", REFUSED,
-                  refused("it'\\''s short", NO_SUCH_QUOTED)},
+                  refused("it'\\''s short", NO_SUCH_FILE)},
         InputCase{"ClosingQuoteEndsTheWord", "\"short\"short \"my short\"short\n",
                   SHORT_PASS + SHORT_PASS + MY_SHORT_PASS + SHORT_PASS},
         InputCase{"NoClosingQuoteOnTheLine", "\"my short\nshort\"\n", REFUSED + SHORT_PASS + REFUSED,
