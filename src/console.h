@@ -104,9 +104,13 @@ void note_write_failure(int error);
 // returns how many, 0 at its end. Typed at a Windows console they are UTF-8.
 std::size_t read_input(char *buffer, std::size_t size);
 
-// Opens the file that a path read from standard input names, for reading
-// in binary mode; returns its descriptor, or -1 with errno set.
+// The file of a pass, as the platform has files: opened by the path read
+// from standard input, for reading in binary mode (a descriptor, or -1 with
+// errno set); read in blocks (bytes read, 0 at the end, -1 with errno set
+// on an error); closed.
 int open_path(const char *path);
+long read_file(int file, void *bytes, std::size_t size);
+void close_file(int file);
 
 // Says on standard error, as the standard tools do, why a path could not
 // be read: "mzinspect: PATH: REASON", once standard output's lines are

@@ -212,3 +212,15 @@ int open_path(const char *path) {
         return open(path, O_RDONLY);
     return open_typed_path(path);
 }
+
+long read_file(int file, void *bytes, std::size_t size) {
+    for (;;) {
+        ssize_t got = read(file, bytes, size);
+        if (got >= 0 || errno != EINTR)
+            return long(got);
+    }
+}
+
+void close_file(int file) {
+    close(file);
+}

@@ -357,6 +357,14 @@ int open_path(const char *path) {
     return _wopen(wide, _O_RDONLY | _O_BINARY);
 }
 
+long read_file(int file, void *bytes, std::size_t size) {
+    return _read(file, bytes, unsigned(size));
+}
+
+void close_file(int file) {
+    _close(file);
+}
+
 // A path typed at a console is UTF-8, else it is bytes of the ANSI code
 // page: a character of that code page is shown as it is, up to four bytes;
 // a control byte, or one that begins no character, is escaped.

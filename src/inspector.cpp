@@ -1,13 +1,8 @@
+// The inspection loop: a prompt, a path, a pass; and the program's status.
 #include "inspector.h"
 
 #include <cerrno>
 #include <cstring>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "console.h"
 #include "hexview.h"
@@ -40,13 +35,14 @@ void inspect_path(const char *path) {
     if (!load_window(file)) {
         refuse(path, std::strlen(path), false, std::strerror(errno));
     } else {
+        DosHeader header = read_dos_header();
         if (colours)
-            colour_regions();
+            colour_regions(header);
         show_column_header();
         dump_bytes(WINDOW_SIZE);
-        report_dos_header();
+        report_dos_header(header);
     }
-    close(file);
+    close_file(file);
 }
 
 int run_inspector() {

@@ -1,3 +1,5 @@
+// The report: the MZ test, the table of the DOS header's fifteen fields with
+// their Chinese captions, and the walk through the regions that follow.
 #include "report.h"
 
 #include <cstdint>
@@ -154,7 +156,7 @@ void show_pe_signature() {
     show_column_header();
     dump_bytes(4);
     std::uint32_t signature = window_u32(cursor - 3);
-    if (signature != 0x00004550) {
+    if (signature != PE_MAGIC) {
         // "\n\t%08X\n"
         print_text("\n\t"sv);
         print_colour(INVALID);
@@ -177,58 +179,60 @@ void show_pe_regions(std::uint32_t pe_offset) {
     // "\n\n插桩程序：\n"
     print_text_in(DOS_STUB, "\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n"sv);
     show_column_header();
-    dump_bytes(std::int64_t(pe_offset) - 0x40);
+    dump_bytes(std::int64_t(pe_offset) - STUB_START);
     show_pe_signature();
 }
 
 }  // namespace
 
+DosHeader read_dos_header() {
+    return {window_u16(E_MAGIC) == MZ_MAGIC, window_u16(E_CRLC), window_u16(E_LFARLC), window_u32(E_LFANEW)};
+}
+
 // Where two regions overlap, the one painted later wins: the relocation
 // entries and the PE signature over the header fields, the pointer and the
 // stub that they lie in.
-void colour_regions() {
+void colour_regions(const DosHeader &header) {
     clear_cell_colours();
-    if (window_u16(0) != 0x5A4D)
+    if (!header.is_mz)
         return;
-    colour_cells(0, 1, MZ_SIGNATURE);
-    colour_cells(2, 0x3B, HEADER_FIELDS);
-    colour_cells(0x3C, 0x3F, PE_POINTER);
-    std::int64_t pe_offset = window_u32(0x3C);
-    if (pe_offset > 0x40)
-        colour_cells(0x40, pe_offset - 1, DOS_STUB);
-    std::int64_t table = window_u16(0x18);
-    int entries = int(window_u16(0x06));
+    colour_cells(E_MAGIC, E_MAGIC + 1, MZ_SIGNATURE);
+    colour_cells(E_MAGIC + 2, E_LFANEW - 1, HEADER_FIELDS);
+    colour_cells(E_LFANEW, E_LFANEW + 3, PE_POINTER);
+    std::int64_t pe_offset = header.pe_offset;
+    if (pe_offset > STUB_START)
+        colour_cells(STUB_START, pe_offset - 1, DOS_STUB);
+    std::int64_t table = header.relocation_table;
+    int entries = int(header.relocations);
     for (int i = 0; i < entries && table + 4 * i < WINDOW_SIZE; ++i)
         colour_cells(table + 4 * i, table + 4 * i + 3, RELOCATIONS);
     if (pe_offset != 0 && pe_offset + 3 <= LAST_POSITION)
         colour_cells(pe_offset, pe_offset + 3, PE_SIGNATURE);
 }
 
-void report_dos_header() {
+void report_dos_header(const DosHeader &header) {
     address = 0;
     column = 14;
-    if (window_u16(0) != 0x5A4D) {
+    if (!header.is_mz) {
         report_not_mz();
         return;
     }
     show_field_table();
-    walk_regions();
+    walk_regions(header);
 }
 
 // Each region is taken from the cursor on, not from the offset a field names,
 // so the regions line up with their fields only when they lie in file order.
-void walk_regions() {
+void walk_regions(const DosHeader &header) {
     cursor = 0x1D;
-    int entries = int(window_u16(0x06));
-    std::uint32_t pe_offset = window_u32(0x3C);
-    if (entries != 0)
-        show_relocations(entries, int(window_u16(0x18)));
-    if (cursor < 0x3C) {
+    if (header.relocations != 0)
+        show_relocations(int(header.relocations), int(header.relocation_table));
+    if (cursor < E_LFANEW) {
         show_column_header();
-        dump_bytes(0x3B - cursor);
+        dump_bytes(E_LFANEW - 1 - cursor);
     }
-    if (pe_offset != 0)
-        show_pe_regions(pe_offset);
+    if (header.pe_offset != 0)
+        show_pe_regions(header.pe_offset);
     else
         // "\n\t非PE文件！"
         print_text_in(INVALID, "\n\t\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1"sv);

@@ -1,12 +1,10 @@
+// The byte window and its loading: the file's bytes as they are on disk,
+// read through the console layer, which has the platform's files.
 #include "window.h"
 
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "console.h"
 
 unsigned char window[WINDOW_SIZE];
 
@@ -16,7 +14,7 @@ unsigned char window[WINDOW_SIZE];
 bool load_window(int file) {
     std::memset(window, 0, sizeof window);
     for (int filled = 0; filled < WINDOW_SIZE;) {
-        auto got = read(file, window + filled, unsigned(WINDOW_SIZE - filled));
+        long got = read_file(file, window + filled, std::size_t(WINDOW_SIZE - filled));
         if (got < 0)
             return false;
         if (got == 0)

@@ -1,11 +1,9 @@
-// The console interface over memory; see memory_console.h. The file is a
-// memfd, so that the byte window reads it with read(2) as it reads a file.
+// The console interface over memory; see memory_console.h. The one file is
+// read from memory through the same calls as a file on disk.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +17,12 @@ const char *input = nullptr;
 std::size_t input_left = 0;
 std::string output;
 std::string errors;
-int file = -1;
+// The file's bytes, and how far the open file has been read (-1: closed).
+const unsigned char *file_bytes = nullptr;
+std::size_t file_size = 0;
+long file_read = -1;
+// The descriptor that open_path hands out for it.
+constexpr int MEMORY_FILE = 3;
 
 // The faults: a small generator of its own, so that a run repeats exactly.
 std::uint32_t fault_state = 0;
@@ -64,13 +67,8 @@ void set_memory_input(const char *bytes, std::size_t size) {
 }
 
 void set_memory_file(const void *bytes, std::size_t size) {
-    if (file < 0)
-        file = memfd_create("mzinspect-fuzz-file", 0);
-    if (file < 0 || ftruncate(file, 0) != 0 ||
-        (size > 0 && pwrite(file, bytes, size, 0) != ssize_t(size))) {
-        std::perror("memfd");
-        std::abort();
-    }
+    file_bytes = static_cast<const unsigned char *>(bytes);
+    file_size = size;
 }
 
 void set_memory_colours(bool on) {
@@ -129,10 +127,26 @@ int open_path(const char *path) {
         errno = ENOENT;
         return -1;
     }
-    int opened = dup(file);
-    if (opened >= 0)
-        lseek(opened, 0, SEEK_SET);
-    return opened;
+    if (file_read >= 0)
+        std::abort();  // a pass opens one file and closes it
+    file_read = 0;
+    return MEMORY_FILE;
+}
+
+long read_file(int opened, void *bytes, std::size_t size) {
+    if (opened != MEMORY_FILE || file_read < 0)
+        std::abort();
+    std::size_t left = file_size - std::size_t(file_read);
+    std::size_t part = size < left ? size : left;
+    std::memcpy(bytes, file_bytes + file_read, part);
+    file_read += long(part);
+    return long(part);
+}
+
+void close_file(int opened) {
+    if (opened != MEMORY_FILE || file_read < 0)
+        std::abort();
+    file_read = -1;
 }
 
 // As standard error to a pipe or a file.
