@@ -20,7 +20,7 @@ out=$top/build-test
 build() {
     local dir=$out/$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DMZINSPECT_WERROR=ON "$@" >/dev/null
     cmake --build "$dir"
 }
 

@@ -31,19 +31,11 @@ const std::string_view COLOUR_CODES[] = {
     "\x1b[0;33m",   // UNCHECKED: yellow
 };
 
-namespace {
-
 bool write_failed = false;
-
-}  // namespace
 
 void start_output() {
     write_failed = false;
     pass_length = 0;
-}
-
-bool output_failed() {
-    return write_failed;
 }
 
 void note_write_failure(int error) {
@@ -115,12 +107,46 @@ void print_hex(std::uint32_t value, int digits) {
     print_bytes(text, std::size_t(digits));
 }
 
+namespace {
+
+// "00" to "99": two digits a division, as a table formatter does.
+struct DigitPairs {
+    char pairs[200];
+};
+
+constexpr DigitPairs make_digit_pairs() {
+    DigitPairs table{};
+    for (int i = 0; i < 100; ++i) {
+        table.pairs[2 * i] = char('0' + i / 10);
+        table.pairs[2 * i + 1] = char('0' + i % 10);
+    }
+    return table;
+}
+
+constexpr DigitPairs DIGIT_PAIRS = make_digit_pairs();
+
+}  // namespace
+
+// Straight into the pass's buffer where it has room: the digits are
+// counted first, then filled in from the last, two at a time.
 void print_decimal(unsigned value) {
     char text[10];
-    int first = sizeof text;
-    do {
-        text[--first] = char('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    print_bytes(text + first, sizeof text - std::size_t(first));
+    int digits = 1;
+    for (unsigned bound = 10; digits < 10 && value >= bound; bound *= 10)
+        ++digits;
+    bool in_place = pass_length + sizeof text <= sizeof pass_output;
+    char *out = in_place ? pass_output + pass_length : text;
+    int at = digits;
+    for (; value >= 100; value /= 100) {
+        at -= 2;
+        std::memcpy(out + at, DIGIT_PAIRS.pairs + 2 * (value % 100), 2);
+    }
+    if (value >= 10)
+        std::memcpy(out, DIGIT_PAIRS.pairs + 2 * value, 2);
+    else
+        out[0] = char('0' + value);
+    if (in_place)
+        pass_length += std::size_t(digits);
+    else
+        print_bytes(text, std::size_t(digits));
 }

@@ -88,7 +88,11 @@ void start_output();
 
 // True once a write of standard output has failed, also one made because
 // the buffer was full; the loop then stops. Nothing is written after that.
-bool output_failed();
+// Inline, as the loop asks after every word.
+extern bool write_failed;
+inline bool output_failed() {
+    return write_failed;
+}
 
 // Writes out all that has been printed, converted as flush_output does, the
 // prompt included; for a pass that outgrows the buffer.

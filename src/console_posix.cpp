@@ -213,12 +213,10 @@ int open_path(const char *path) {
     return open_typed_path(path);
 }
 
+// No EINTR to retry: the program's own handlers restart their calls
+// (SA_RESTART), and every other signal ends it.
 long read_file(int file, void *bytes, std::size_t size) {
-    for (;;) {
-        ssize_t got = read(file, bytes, size);
-        if (got >= 0 || errno != EINTR)
-            return long(got);
-    }
+    return long(read(file, bytes, size));
 }
 
 void close_file(int file) {

@@ -76,12 +76,3 @@ int run_inspector() {
             inspect_path(path);
     }
 }
-
-#ifndef MZINSPECT_NO_ENTRY
-int main() {
-    start_console();
-    int status = run_inspector();
-    stop_console();
-    return status;
-}
-#endif

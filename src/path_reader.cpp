@@ -43,7 +43,7 @@ bool is_quoted_apostrophe(int quote, std::size_t ahead) {
 // How far ahead the quote that closes the one at the next byte stands on
 // the same line; 0 when the line ends first; PATH_BUFFER_SIZE + 1 when it
 // is not within reach, so that the path between would be too long anyway.
-std::size_t closing_quote() {
+[[gnu::noinline]] std::size_t closing_quote() {
     int quote = input_at(0);
     for (std::size_t ahead = 1; ahead <= PATH_BUFFER_SIZE; ++ahead) {
         int c = input_at(ahead);
@@ -66,7 +66,7 @@ void take_byte(char *buffer, std::size_t size, std::size_t length) {
 
 // A quoted path too long to look across: taken whole up to its closing quote
 // or the end of its line, its start stored.
-std::size_t take_long_quoted_word(char *buffer, std::size_t size) {
+[[gnu::noinline]] std::size_t take_long_quoted_word(char *buffer, std::size_t size) {
     int quote = input_at(0);
     std::size_t length = 0;
     ++input_start;
@@ -79,6 +79,25 @@ std::size_t take_long_quoted_word(char *buffer, std::size_t size) {
         if (c == quote)
             input_start += 3;
     }
+    return length;
+}
+
+// The path between the quote at the next byte and the one that closes it
+// quote_at bytes on, white space included. Kept out of read_word's loop over
+// a plain word, the common case.
+[[gnu::noinline]] std::size_t take_quoted_word(char *buffer, std::size_t size, std::size_t quote_at) {
+    int quote = input_at(0);
+    std::size_t length = 0;
+    ++input_start;
+    for (std::size_t ahead = 1; ahead < quote_at; ++ahead, ++length) {
+        bool apostrophe = input[input_start] == quote;
+        take_byte(buffer, size, length);
+        if (apostrophe) {
+            input_start += 3;
+            ahead += 3;
+        }
+    }
+    ++input_start;
     return length;
 }
 
@@ -99,18 +118,7 @@ long read_word(char *buffer, std::size_t size) {
     if (quote_at > PATH_BUFFER_SIZE) {
         length = take_long_quoted_word(buffer, size);
     } else if (quote_at > 0) {
-        // The path is what stands between the quotes, white space included.
-        int quote = c;
-        ++input_start;
-        for (std::size_t ahead = 1; ahead < quote_at; ++ahead, ++length) {
-            bool apostrophe = input[input_start] == quote;
-            take_byte(buffer, size, length);
-            if (apostrophe) {
-                input_start += 3;
-                ahead += 3;
-            }
-        }
-        ++input_start;
+        length = take_quoted_word(buffer, size, quote_at);
     } else {
         for (; c != EOF && !is_white_space(c); c = input_at(0), ++length)
             take_byte(buffer, size, length);

@@ -185,10 +185,6 @@ void show_pe_regions(std::uint32_t pe_offset) {
 
 }  // namespace
 
-DosHeader read_dos_header() {
-    return {window_u16(E_MAGIC) == MZ_MAGIC, window_u16(E_CRLC), window_u16(E_LFARLC), window_u32(E_LFANEW)};
-}
-
 // Where two regions overlap, the one painted later wins: the relocation
 // entries and the PE signature over the header fields, the pointer and the
 // stub that they lie in.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "window.h"
+
 // The DOS header's signature and the offsets of the fields that the walk
 // and the colouring read, by their names in the MS-DOS executable format.
 constexpr unsigned MZ_MAGIC = 0x5A4D;            // "MZ" at e_magic
@@ -23,7 +25,10 @@ struct DosHeader {
     unsigned relocation_table; // e_lfarlc
     std::uint32_t pe_offset;   // e_lfanew
 };
-DosHeader read_dos_header();
+// Inline: a pass reads them once, before its first dump.
+inline DosHeader read_dos_header() {
+    return {window_u16(E_MAGIC) == MZ_MAGIC, window_u16(E_CRLC), window_u16(E_LFARLC), window_u32(E_LFANEW)};
+}
 
 // Before the pass's first dump, at a terminal with colours: each region of
 // an MZ header (as the walk names them) in its colour.

@@ -35,6 +35,20 @@ TEST(Output, TextsBeyondTheBufferArriveInOrder) {
                        "last\n");
 }
 
+TEST(Output, DecimalNumbersAtEachNumberOfDigits) {
+    const unsigned values[] = {0, 7, 10, 99, 100, 999, 1000, 65535, 100000, 4294967295u};
+    std::string expected;
+    for (unsigned value : values)
+        expected += std::to_string(value) + "|";
+    std::string out = captured([&] {
+        for (unsigned value : values) {
+            print_decimal(value);
+            print_text("|");
+        }
+    });
+    EXPECT_EQ(out, expected);
+}
+
 // In a child with a pseudo-terminal as standard output and the locale
 // given, so that the conversion it sets up stays there.
 std::string shown_on_a_terminal(void (*print)(), const char *locale = "C.UTF-8") {
