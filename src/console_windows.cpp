@@ -238,7 +238,7 @@ DWORD complete_at_console(wchar_t *typed, DWORD before, DWORD after_start, DWORD
         find_console_matches(cycle.line + cycle.word.folder, cycle.word.name - cycle.word.folder,
                              cycle.line + cycle.word.name, cycle.cursor - cycle.word.name);
         if (console_matches.count == 0) {
-            MessageBeep(MB_OK);
+            write_wide(console_output, L"\a", 1);
             return count;
         }
         cycle.at = back ? console_matches.count - 1 : 0;
