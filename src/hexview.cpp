@@ -1,3 +1,6 @@
+// The hex view: the view state, the cell and label formats from one table,
+// and the dumps that go on where the last one stopped. It stands apart from
+// the report so that the rows' layout is one place, however they are used.
 #include "hexview.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The reading of paths: standard input taken in blocks, split into words by
+// the rules of words.h, a quoted path whole. Apart from the loop, so that
+// what a word is can be read (and tested) on its own.
 #include "path_reader.h"
 
 #include <cstdio>

@@ -1,3 +1,7 @@
+// Names at a terminal: the one rule for showing a name there, and GBK
+// names shown in the terminal's set and found again from what was typed.
+// Apart from the line editor, since standard error and the opening of a
+// typed path use them too.
 #include "typed_names.h"
 
 #include <iconv.h>
