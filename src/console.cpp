@@ -13,23 +13,8 @@ char pass_output[1 << 16];
 std::size_t pass_length = 0;
 
 bool colours = false;
-
-// The 16 basic colours and bold or dim, which read on dark and light
-// backgrounds alike. Each begins with a reset, so that no bold of the
-// colour before it carries over.
-const std::string_view COLOUR_CODES[] = {
-    "\x1b[m",     // PLAIN
-    "\x1b[0;2m",    // DIM
-    "\x1b[0;1;36m", // MZ_SIGNATURE: bold cyan
-    "\x1b[0;36m",   // HEADER_FIELDS: cyan
-    "\x1b[0;1;33m", // PE_POINTER: bold yellow
-    "\x1b[0;34m",   // DOS_STUB: blue
-    "\x1b[0;35m",   // RELOCATIONS: magenta
-    "\x1b[0;1;32m", // PE_SIGNATURE: bold green
-    "\x1b[0;32m",   // VALID: green
-    "\x1b[0;31m",   // INVALID: red
-    "\x1b[0;33m",   // UNCHECKED: yellow
-};
+int terminal_colours = 8;
+bool dark_background = false;
 
 bool write_failed = false;
 
@@ -85,19 +70,6 @@ void report_unreadable(const char *path, std::size_t length, bool cut, const cha
     int rest = std::snprintf(line + used, sizeof line - used, "%s: %s\n", cut ? "..." : "", reason);
     used += std::size_t(rest);
     write_errors(line, used < sizeof line ? used : sizeof line - 1);
-}
-
-void print_coloured_text(Colour colour, std::string_view text) {
-    std::size_t start = 0, end = text.size();
-    while (start < end && (text[start] == '\n' || text[start] == '\t'))
-        ++start;
-    if (end > start && text[end - 1] == '\n')
-        --end;
-    print_bytes(text.data(), start);
-    print_colour(colour);
-    print_bytes(text.data() + start, end - start);
-    print_colour(PLAIN);
-    print_bytes(text.data() + end, text.size() - end);
 }
 
 void print_hex(std::uint32_t value, int digits) {

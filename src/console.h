@@ -36,39 +36,22 @@ inline void print_bytes(const char *text, std::size_t length) {
 inline void print_text(std::string_view text) {
     print_bytes(text.data(), text.size());
 }
-// Colours, at a real terminal or console only: whether they are on is
-// decided once, in start_console (off on a pipe or a file, when NO_COLOR is
-// set and not empty, and on Linux when TERM is unset or dumb).
-enum Colour : unsigned char {
-    PLAIN,
-    DIM,  // row labels and column headers
-    // The regions of a DOS header, in the dump, the table and the walk.
-    MZ_SIGNATURE,
-    HEADER_FIELDS,
-    PE_POINTER,
-    DOS_STUB,
-    RELOCATIONS,
-    PE_SIGNATURE,
-    // Verdicts.
-    VALID,
-    INVALID,
-    UNCHECKED,
-};
+// Styles of text, at a real terminal or console only, as the sequences
+// (ECMA-48's SGR, ESC [ ... m) that start them; what they stand for is the
+// business of the layers above. Whether they are written is decided once,
+// in start_console: off on a pipe or a file, when NO_COLOR is set and not
+// empty, and on Linux where TERM is unset, dumb, or names a terminal with
+// no colours. A Windows console that takes no such sequences gets them as
+// its own text attributes.
 extern bool colours;
-// The sequence that starts each colour (PLAIN's ends any).
-extern const std::string_view COLOUR_CODES[];
-inline void print_colour(Colour colour) {
+// How many colours the terminal shows where colour is on: 8, 16 or 256.
+extern int terminal_colours;
+// The background is known to be black: the Linux console, and a Windows
+// console coloured through its attributes whose background is black.
+extern bool dark_background;
+inline void print_style(std::string_view sequence) {
     if (colours)
-        print_text(COLOUR_CODES[colour]);
-}
-// A text with its part between the leading line ends and tabs and the
-// trailing line end in colour; without colours the text as it is, in one go.
-void print_coloured_text(Colour colour, std::string_view text);
-inline void print_text_in(Colour colour, std::string_view text) {
-    if (colours)
-        print_coloured_text(colour, text);
-    else
-        print_text(text);
+        print_text(sequence);
 }
 
 // "%0*X": value as `digits` upper-case hex digits, at most 8.

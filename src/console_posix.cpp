@@ -17,6 +17,7 @@
 #include "console.h"
 #include "line_editor.h"
 #include "posix_write.h"
+#include "terminfo.h"
 #include "typed_names.h"
 
 namespace {
@@ -101,6 +102,21 @@ bool can_move_cursor() {
     return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+// How many colours the terminal shows: COLORTERM's word for direct colour,
+// else its terminfo entry, else its name (a terminal whose entry is not
+// here: 256 where the name says so, else the 8 that nearly every terminal
+// has). 0 for a terminal without colours (vt100, vt220).
+int colours_of_terminal() {
+    const char *colour_term = std::getenv("COLORTERM");
+    if (colour_term != nullptr && (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0))
+        return 256;
+    const char *term = std::getenv("TERM");
+    int found = terminfo_colours(term);
+    if (found >= 0)
+        return found;
+    return std::strstr(term, "256color") != nullptr ? 256 : 8;
+}
+
 }  // namespace
 
 void start_console() {
@@ -109,6 +125,11 @@ void start_console() {
     bool terminal_output = isatty(1);
     const char *no_colour = std::getenv("NO_COLOR");
     colours = terminal_output && can_move_cursor() && (no_colour == nullptr || no_colour[0] == '\0');
+    if (colours) {
+        terminal_colours = colours_of_terminal();
+        colours = terminal_colours >= 8;
+        dark_background = std::strcmp(std::getenv("TERM"), "linux") == 0;
+    }
     typed_at_terminal = isatty(0);
     errors_at_terminal = isatty(2);
     if (!terminal_output && !typed_at_terminal && !errors_at_terminal)

@@ -26,6 +26,48 @@ HANDLE console_errors = nullptr;
 // The column the console's cursor is at, for expanding tabs.
 int console_column = 0;
 
+// A console that takes no terminal sequences (Windows 7 and 8.1, the
+// legacy console of Windows 10) is coloured through its text attributes:
+// the styles' sequences are turned into them as they are written. The
+// attributes found at start come back on every way out.
+bool styles_by_attributes = false;
+WORD found_attributes = 0;
+
+// The attributes of an SGR sequence's parameters (ESC [ ... m), from the
+// attributes found: 0 (or none) resets, 1 makes the colour bright, 2 takes
+// the light away, 30 to 37 are the eight colours (in the ANSI order: red
+// is 1, blue 4; the console's bits run the other way).
+WORD attributes_of(const char *parameters, std::size_t length) {
+    WORD attributes = found_attributes;
+    int number = 0;
+    for (std::size_t i = 0; i <= length; ++i) {
+        if (i < length && parameters[i] >= '0' && parameters[i] <= '9') {
+            number = number * 10 + (parameters[i] - '0');
+            continue;
+        }
+        if (number == 0) {
+            attributes = found_attributes;
+        } else if (number == 1) {
+            attributes |= FOREGROUND_INTENSITY;
+        } else if (number == 2) {
+            attributes = WORD((attributes & ~0x0F) | FOREGROUND_INTENSITY);
+        } else if (number >= 30 && number <= 37) {
+            int ansi = number - 30;
+            WORD colour = WORD((ansi & 1 ? FOREGROUND_RED : 0) | (ansi & 2 ? FOREGROUND_GREEN : 0) |
+                               (ansi & 4 ? FOREGROUND_BLUE : 0));
+            attributes = WORD((attributes & ~(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE)) | colour);
+        }
+        number = 0;
+    }
+    return attributes;
+}
+
+BOOL WINAPI on_console_event(DWORD) {
+    if (styles_by_attributes)
+        SetConsoleTextAttribute(console_output, found_attributes);
+    return FALSE;  // and then as the console would end the program
+}
+
 // The bytes as they are: the runtime's text mode makes each line end CR LF.
 bool write_raw(int fd, const char *bytes, std::size_t length) {
     while (length > 0) {
@@ -74,8 +116,16 @@ bool write_to_console(std::size_t length) {
                 ++end;
             if (end == length)
                 break;
-            for (; p <= end; ++p)
-                shown[count++] = wchar_t(pass_output[p]);
+            if (styles_by_attributes) {
+                // What stands before it in its own colour, then the new one.
+                written = written && write_wide(console_output, shown, count);
+                count = 0;
+                SetConsoleTextAttribute(console_output, attributes_of(pass_output + p + 2, end - p - 2));
+                p = end + 1;
+            } else {
+                for (; p <= end; ++p)
+                    shown[count++] = wchar_t(pass_output[p]);
+            }
         } else if (byte == '\t') {
             do
                 shown[count++] = L' ';
@@ -119,10 +169,23 @@ void start_console() {
     if (GetConsoleMode(out, &mode)) {
         console_output = out;
         // Colours where the console takes the terminal's sequences (Windows
-        // 10 and later); an older console gets none.
+        // 10 and later), else through its attributes. MZINSPECT_LEGACY_CONSOLE
+        // makes a console that takes them be taken for one that refuses
+        // them, so that the tests can show the older consoles' way.
         const char *no_colour = std::getenv("NO_COLOR");
-        colours = (no_colour == nullptr || no_colour[0] == '\0') &&
-                  SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        const char *legacy = std::getenv("MZINSPECT_LEGACY_CONSOLE");
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        colours = no_colour == nullptr || no_colour[0] == '\0';
+        if (colours && (legacy != nullptr && legacy[0] == '1' ? false
+                                                               : SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) == FALSE) {
+            colours = GetConsoleScreenBufferInfo(out, &info) != 0;
+            styles_by_attributes = colours;
+            found_attributes = colours ? info.wAttributes : 0;
+            // The console's own colours are chosen for its black background.
+            dark_background = (found_attributes & 0xF0) == 0;
+            if (colours)
+                SetConsoleCtrlHandler(on_console_event, TRUE);
+        }
     }
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (GetConsoleMode(in, &mode))
@@ -132,7 +195,10 @@ void start_console() {
         console_errors = errors;
 }
 
-void stop_console() {}
+void stop_console() {
+    if (styles_by_attributes)
+        SetConsoleTextAttribute(console_output, found_attributes);
+}
 
 // After a failed write nothing more goes out: what is printed is dropped.
 bool write_output() {

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "console.h"
+#include "styles.h"
 #include "window.h"
 
 int cursor = -1;
 std::uint32_t address = 0;
 std::int32_t column = 0;
-unsigned char cell_colours[WINDOW_SIZE];
+unsigned char cell_regions[WINDOW_SIZE];
 
 namespace {
 
@@ -20,6 +20,10 @@ constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 constexpr int LABEL_SIZE = 10;
 constexpr int CELL_SIZE = 3;
 constexpr int ROW_SIZE = LABEL_SIZE + 16 * CELL_SIZE + 1;
+// The styles a row can hold at most: its label's and the plain after it,
+// one a cell where the region changes, and the plain after the cells.
+constexpr int STYLES_A_ROW = 2 + 16 + 1;
+constexpr int LONGEST_STYLE = 24;
 
 // The cell of each byte value, "%02X " padded to four characters so that a
 // cell is copied as one word; the pad is overwritten by what follows.
@@ -41,18 +45,31 @@ constexpr CellTable CELLS = make_cell_table();
 
 // A dump is formatted whole and printed with one call: most of the output is
 // cells. The longest dump is the whole window after up to 15 empty cells,
-// and the last cell's pad needs one more character.
-char dump_text[((15 + WINDOW_SIZE) / 16 + 1) * ROW_SIZE + 1];
+// with its styles, and the last cell's pad needs one more character.
+constexpr int LONGEST_DUMP_ROWS = (15 + WINDOW_SIZE) / 16 + 1;
+char dump_text[LONGEST_DUMP_ROWS * (ROW_SIZE + STYLES_A_ROW * LONGEST_STYLE) + 1];
 
-// "%08X: ", two digits a byte from the cell table.
-int format_label(char *text, std::uint32_t value) {
-    std::memcpy(text, CELLS.cells[value >> 24], 2);
-    std::memcpy(text + 2, CELLS.cells[value >> 16 & 0xFF], 2);
-    std::memcpy(text + 4, CELLS.cells[value >> 8 & 0xFF], 2);
-    std::memcpy(text + 6, CELLS.cells[value & 0xFF], 2);
-    text[8] = ':';
-    text[9] = ' ';
-    return LABEL_SIZE;
+int add_style(char *text, Region region) {
+    std::string_view style = region_style(region);
+    std::memcpy(text, style.data(), style.size());
+    return int(style.size());
+}
+
+// "%08X: ", two digits a byte from the cell table; with STYLED in the
+// labels' style.
+template <bool STYLED>
+[[gnu::always_inline]] inline int format_label(char *text, std::uint32_t value) {
+    int length = STYLED ? add_style(text, LABEL) : 0;
+    std::memcpy(text + length, CELLS.cells[value >> 24], 2);
+    std::memcpy(text + length + 2, CELLS.cells[value >> 16 & 0xFF], 2);
+    std::memcpy(text + length + 4, CELLS.cells[value >> 8 & 0xFF], 2);
+    std::memcpy(text + length + 6, CELLS.cells[value & 0xFF], 2);
+    text[length + 8] = ':';
+    text[length + 9] = ' ';
+    length += LABEL_SIZE;
+    if (STYLED)
+        length += add_style(text + length, PLAIN);
+    return length;
 }
 
 // "%02X ", with room for one character more at text.
@@ -61,114 +78,110 @@ int format_cell(char *text, unsigned char byte) {
     return CELL_SIZE;
 }
 
-// One row of a dump: the label of the row's address, empty cells up to the
-// first byte's column, then the cells of count window bytes from first.
-// Inlined into dump_bytes, as the hot loop it is.
-[[gnu::always_inline]] inline int format_row(char *text, std::uint32_t row_address, int empty_cells, int first, int count) {
-    int length = format_label(text, row_address);
-    std::memset(text + length, ' ', std::size_t(empty_cells * CELL_SIZE));
-    length += empty_cells * CELL_SIZE;
-    // A whole row, the common case, in a loop of fixed length that the
-    // compiler unrolls.
-    if (count == 16) {
+// The cells of count window bytes from first; with STYLED, a region's style
+// where it changes, and plain again after them. The one output path of a
+// cell: without styles it is the loop of fixed length that the compiler
+// unrolls for a whole row, the common case.
+template <bool STYLED>
+[[gnu::always_inline]] inline int format_cells(char *text, int first, int count) {
+    if (!STYLED && count == 16) {
         for (int i = 0; i < 16; ++i)
-            format_cell(text + length + i * CELL_SIZE, window[first + i]);
-        return length + 16 * CELL_SIZE;
+            format_cell(text + i * CELL_SIZE, window[first + i]);
+        return 16 * CELL_SIZE;
     }
-    for (int i = 0; i < count; ++i)
-        length += format_cell(text + length, window[first + i]);
+    int length = 0;
+    unsigned char shown = PLAIN;
+    for (int p = first; p < first + count; ++p) {
+        if (STYLED && cell_regions[p] != shown) {
+            shown = cell_regions[p];
+            length += add_style(text + length, Region(shown));
+        }
+        length += format_cell(text + length, window[p]);
+    }
+    if (STYLED && shown != PLAIN)
+        length += add_style(text + length, PLAIN);
     return length;
 }
 
-// ---- At a terminal with colours: the same text, each cell in the colour
-// of its region and the labels dim. Printed piece by piece: the plain path
-// above stays as fast as it is.
-
-void print_label_coloured(std::uint32_t value) {
-    char label[LABEL_SIZE];
-    format_label(label, value);
-    print_colour(DIM);
-    print_bytes(label, LABEL_SIZE);
-    print_colour(PLAIN);
-}
-
-// The cells of count window bytes from first, a colour sequence where the
-// colour changes, and plain again after them.
-[[gnu::noinline]] void print_cells_coloured(int first, int count) {
-    unsigned char shown = PLAIN;
-    for (int p = first; p < first + count; ++p) {
-        if (cell_colours[p] != shown) {
-            shown = cell_colours[p];
-            print_colour(Colour(shown));
-        }
-        char cell[CELL_SIZE + 1];
-        print_bytes(cell, std::size_t(format_cell(cell, window[p])));
-    }
-    if (shown != PLAIN)
-        print_colour(PLAIN);
-}
-
-void print_row_coloured(std::uint32_t row_address, int empty_cells, int first, int count) {
-    print_label_coloured(row_address);
-    for (int i = 0; i < empty_cells; ++i)
-        print_text("   ");
-    print_cells_coloured(first, count);
+// One row of a dump: the label of the row's address, empty cells up to the
+// first byte's column, then the cells of count window bytes from first.
+template <bool STYLED>
+[[gnu::always_inline]] inline int format_row(char *text, std::uint32_t row_address, int empty_cells, int first,
+                                             int count) {
+    int length = format_label<STYLED>(text, row_address);
+    std::memset(text + length, ' ', std::size_t(empty_cells * CELL_SIZE));
+    length += empty_cells * CELL_SIZE;
+    return length + format_cells<STYLED>(text + length, first, count);
 }
 
 // The rows of dump_bytes: `shown` bytes from the cursor on, the first row
-// beginning at `column`.
-[[gnu::noinline]] void dump_rows_coloured(int shown) {
+// beginning at `column`. Each row ends with a line end only when another
+// row follows it.
+template <bool STYLED>
+[[gnu::always_inline]] inline void dump_rows(int shown) {
     int in_row = shown < 16 - column ? shown : 16 - column;
-    print_row_coloured(address - std::uint32_t(column), column, cursor + 1, in_row);
+    int length = format_row<STYLED>(dump_text, address - std::uint32_t(column), column, cursor + 1, in_row);
     for (int done = in_row; done < shown; done += in_row) {
         in_row = shown - done < 16 ? shown - done : 16;
-        print_text("\n");
-        print_row_coloured(address + std::uint32_t(done), 0, cursor + 1 + done, in_row);
+        dump_text[length++] = '\n';
+        length += format_row<STYLED>(dump_text + length, address + std::uint32_t(done), 0, cursor + 1 + done, in_row);
     }
+    print_bytes(dump_text, std::size_t(length));
 }
 
-[[gnu::noinline]] void show_field_bytes_coloured(int p) {
-    print_label_coloured(address);
-    print_cells_coloured(p, 2);
+// A field row's label and its two cells; without styles, of a length
+// known here, so that it is copied as one.
+template <bool STYLED>
+[[gnu::always_inline]] inline void show_field_row(int p) {
+    char text[LABEL_SIZE + 2 * CELL_SIZE + 6 * LONGEST_STYLE];
+    int length = format_label<STYLED>(text, address);
+    if (STYLED) {
+        length += format_cells<STYLED>(text + length, p, 2);
+    } else {
+        length += format_cell(text + length, window[p]);
+        length += format_cell(text + length, window[p + 1]);
+    }
+    print_bytes(text, std::size_t(length));
+}
+
+// The styled instantiations out of line: inlined, their registers and
+// stack would weigh on the plain path, which a batch takes.
+[[gnu::noinline]] void dump_rows_styled(int shown) {
+    dump_rows<true>(shown);
+}
+
+[[gnu::noinline]] void show_field_row_styled(int p) {
+    show_field_row<true>(p);
 }
 
 }  // namespace
 
-void clear_cell_colours() {
-    std::memset(cell_colours, PLAIN, sizeof cell_colours);
+void clear_cell_regions() {
+    std::memset(cell_regions, PLAIN, sizeof cell_regions);
 }
 
-void colour_cells(std::int64_t first, std::int64_t last, Colour colour) {
+void mark_cells(std::int64_t first, std::int64_t last, Region region) {
     for (std::int64_t p = first < 0 ? 0 : first; p <= last && p < WINDOW_SIZE; ++p)
-        cell_colours[p] = colour;
+        cell_regions[p] = region;
 }
 
 void show_byte(int p) {
-    if (colours) {
-        print_cells_coloured(p, 1);
-        return;
-    }
-    char cell[CELL_SIZE + 1];
-    print_bytes(cell, format_cell(cell, window[p]));
+    char text[CELL_SIZE + 1 + 2 * LONGEST_STYLE];
+    int length = colours ? format_cells<true>(text, p, 1) : format_cells<false>(text, p, 1);
+    print_bytes(text, std::size_t(length));
 }
 
 void show_field_bytes(int p) {
-    if (colours) {
-        show_field_bytes_coloured(p);
-        address += 2;
-        return;
-    }
-    char text[LABEL_SIZE + 2 * CELL_SIZE + 1];
-    int length = format_label(text, address);
-    length += format_cell(text + length, window[p]);
-    length += format_cell(text + length, window[p + 1]);
-    print_bytes(text, length);
+    if (colours)
+        show_field_row_styled(p);
+    else
+        show_field_row<false>(p);
     address += 2;
 }
 
 // "  地址    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n"
 void show_column_header() {
-    print_text_in(DIM, "  \xB5\xD8\xD6\xB7    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n");
+    print_text_in(LABEL, "  \xB5\xD8\xD6\xB7    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n");
 }
 
 void dump_bytes(std::int64_t count) {
@@ -178,23 +191,11 @@ void dump_bytes(std::int64_t count) {
         count = 0;
     int shown = int(count);
     column = address % 16;
-    // Each row ends with a line end only when another row follows it.
-    int in_row = shown < 16 - column ? shown : 16 - column;
-    if (colours) {
-        dump_rows_coloured(shown);
-        cursor += shown;
-        address += std::uint32_t(shown);
-        column += shown;
-        return;
-    }
-    int length = format_row(dump_text, address - column, column, cursor + 1, in_row);
-    for (int done = in_row; done < shown; done += in_row) {
-        in_row = shown - done < 16 ? shown - done : 16;
-        dump_text[length++] = '\n';
-        length += format_row(dump_text + length, address + done, 0, cursor + 1 + done, in_row);
-    }
+    if (colours)
+        dump_rows_styled(shown);
+    else
+        dump_rows<false>(shown);
     cursor += shown;
     address += std::uint32_t(shown);
     column += shown;
-    print_bytes(dump_text, std::size_t(length));
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "console.h"
+#include "styles.h"
 #include "window.h"
 
 // The last window position shown; the next dump begins at cursor + 1.
@@ -15,13 +15,13 @@ extern std::uint32_t address;
 // The row position of the bytes shown; a row is full at a multiple of 16.
 extern std::int32_t column;
 
-// The colour of each window position's cell at a terminal with colours,
-// set for each pass before its first dump: which region of the header the
-// byte belongs to, PLAIN for none.
-extern unsigned char cell_colours[WINDOW_SIZE];
-void clear_cell_colours();
-// Positions first to last (both included, clipped to the window) in colour.
-void colour_cells(std::int64_t first, std::int64_t last, Colour colour);
+// The region of each window position's cell, for its style at a terminal
+// with colours: set for each pass before its first dump, PLAIN for a byte
+// of no region.
+extern unsigned char cell_regions[WINDOW_SIZE];
+void clear_cell_regions();
+// Positions first to last (both included, clipped to the window) in region.
+void mark_cells(std::int64_t first, std::int64_t last, Region region);
 
 // One cell, "%02X ", for the window byte at position p.
 void show_byte(int p);

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "hexview.h"
+#include "styles.h"
 #include "window.h"
 
 namespace {
@@ -92,7 +93,7 @@ void show_value(const FieldRow &row) {
 
 void show_field_table() {
     // "\n\n  地址     HEX     描述\n"
-    print_text_in(DIM, "\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n"sv);
+    print_text_in(LABEL, "\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n"sv);
     for (const FieldRow &row : FIELD_ROWS) {
         show_field_bytes(row.offset);
         print_text(row.caption);
@@ -104,7 +105,7 @@ void show_field_table() {
 // caption. The row start is fixed: address is always 0x1E here.
 void show_relocations(int entries, int table_offset) {
     show_column_header();
-    print_text_in(DIM, "00000010: \t\t\t\t\t    "sv);
+    print_text_in(LABEL, "00000010: \t\t\t\t\t    "sv);
     while (cursor < table_offset - 1 && cursor < LAST_POSITION) {
         ++cursor;
         show_byte(cursor);
@@ -112,16 +113,16 @@ void show_relocations(int entries, int table_offset) {
         ++address;
         if (column % 16 == 0) {
             print_text("\n"sv);
-            print_colour(DIM);
+            print_region(LABEL);
             print_hex(address, 8);
             print_text(": "sv);
-            print_colour(PLAIN);
+            print_region(PLAIN);
         }
     }
     print_text("\n"sv);
     for (int i = 1; i <= entries && cursor < LAST_POSITION; ++i) {
         // "重定位项%d：\n"
-        print_colour(RELOCATIONS);
+        print_region(RELOCATIONS);
         print_text("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE"sv);
         print_decimal(unsigned(i));
         print_text_in(RELOCATIONS, "\xA3\xBA\n"sv);
@@ -138,30 +139,24 @@ void show_pe_signature() {
         return;
     }
     // "\n\nPE标识：%c%c%c%c\n"
-    char characters[5];
+    char characters[4];
     for (int i = 0; i < 4; ++i)
         characters[i] = shown_char(window[cursor + 1 + i]);
-    characters[4] = '\n';
-    if (colours) {
-        print_text("\n\n"sv);
-        print_colour(PE_SIGNATURE);
-        print_text("PE\xB1\xEA\xCA\xB6\xA3\xBA"sv);
-        print_bytes(characters, 4);
-        print_colour(PLAIN);
-        print_text("\n"sv);
-    } else {
-        print_text("\n\nPE\xB1\xEA\xCA\xB6\xA3\xBA"sv);
-        print_bytes(characters, sizeof characters);
-    }
+    print_text("\n\n"sv);
+    print_region(PE_SIGNATURE);
+    print_text("PE\xB1\xEA\xCA\xB6\xA3\xBA"sv);
+    print_bytes(characters, 4);
+    print_region(PLAIN);
+    print_text("\n"sv);
     show_column_header();
     dump_bytes(4);
     std::uint32_t signature = window_u32(cursor - 3);
     if (signature != PE_MAGIC) {
         // "\n\t%08X\n"
         print_text("\n\t"sv);
-        print_colour(INVALID);
+        print_region(INVALID);
         print_hex(signature, 8);
-        print_colour(PLAIN);
+        print_region(PLAIN);
         print_text("\n"sv);
         // "\n\tPE标识不正确，非PE文件！\n"
         print_text_in(INVALID, "\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7PE\xCE\xC4\xBC\xFE\xA3\xA1\n"sv);
@@ -189,21 +184,21 @@ void show_pe_regions(std::uint32_t pe_offset) {
 // entries and the PE signature over the header fields, the pointer and the
 // stub that they lie in.
 void colour_regions(const DosHeader &header) {
-    clear_cell_colours();
+    clear_cell_regions();
     if (!header.is_mz)
         return;
-    colour_cells(E_MAGIC, E_MAGIC + 1, MZ_SIGNATURE);
-    colour_cells(E_MAGIC + 2, E_LFANEW - 1, HEADER_FIELDS);
-    colour_cells(E_LFANEW, E_LFANEW + 3, PE_POINTER);
+    mark_cells(E_MAGIC, E_MAGIC + 1, MZ_SIGNATURE);
+    mark_cells(E_MAGIC + 2, E_LFANEW - 1, HEADER_FIELDS);
+    mark_cells(E_LFANEW, E_LFANEW + 3, PE_POINTER);
     std::int64_t pe_offset = header.pe_offset;
     if (pe_offset > STUB_START)
-        colour_cells(STUB_START, pe_offset - 1, DOS_STUB);
+        mark_cells(STUB_START, pe_offset - 1, DOS_STUB);
     std::int64_t table = header.relocation_table;
     int entries = int(header.relocations);
     for (int i = 0; i < entries && table + 4 * i < WINDOW_SIZE; ++i)
-        colour_cells(table + 4 * i, table + 4 * i + 3, RELOCATIONS);
+        mark_cells(table + 4 * i, table + 4 * i + 3, RELOCATIONS);
     if (pe_offset != 0 && pe_offset + 3 <= LAST_POSITION)
-        colour_cells(pe_offset, pe_offset + 3, PE_SIGNATURE);
+        mark_cells(pe_offset, pe_offset + 3, PE_SIGNATURE);
 }
 
 void report_dos_header(const DosHeader &header) {

@@ -737,17 +737,18 @@ class TmuxScreen:
 
     started = 0
 
-    def __init__(self, command, folder, lang, columns=200, rows=50):
-        """lang None: no locale at all, as in a minimal container."""
+    def __init__(self, command, folder, lang, columns=200, rows=50, term="screen"):
+        """lang None: no locale at all, as in a minimal container; term the
+        TERM that tmux gives the program (screen: 8 colours)."""
         # A server of its own each time: one just killed may linger.
         TmuxScreen.started += 1
         self.socket = "mzinspect-test-%d-%d" % (os.getpid(), TmuxScreen.started)
         self.conf = os.path.join(folder, ".tmux.conf")
         with open(self.conf, "w") as f:
-            f.write("set -g history-limit 50000\nset -g default-terminal screen\n")
+            f.write("set -g history-limit 50000\nset -g default-terminal %s\n" % term)
         locale = ("LANG=%s LC_ALL=%s" % (lang, lang)) if lang else "-u LANG -u LC_ALL"
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-c", folder,
-                  "env %s TERM=screen HOME=%s %s" % (locale, folder, command))
+                  "env %s TERM=%s HOME=%s %s" % (locale, term, folder, command))
 
     def tmux(self, *args):
         # With colours: the screen tests run as a person's terminal does.
@@ -868,15 +869,65 @@ class NativeScreenLayout(unittest.TestCase):
 # ---- Colour at a terminal ----
 
 # What each region's cells look like: (bold, dim, foreground).
-REGION_STYLES = {
-    "plain": (False, False, None),
-    "mz signature": (True, False, 36),
-    "header fields": (False, False, 36),
-    "pe pointer": (True, False, 33),
-    "dos stub": (False, False, 34),
-    "relocations": (False, False, 35),
-    "pe signature": (True, False, 32),
+# Each region's style as (bold, dim, underlined, colour), the colour as its
+# SGR number (31, 94) or 1000 and its number of the 256.
+REGION_STYLES_BASIC = {
+    "plain": (False, False, False, None),
+    "mz signature": (True, False, False, 35),
+    "header fields": (False, False, False, 35),
+    "pe pointer": (True, False, False, 34),
+    "dos stub": (False, False, False, 34),
+    "relocations": (False, False, True, 35),
+    "pe signature": (True, False, True, 34),
 }
+REGION_STYLES_256 = {
+    "plain": (False, False, False, None),
+    "mz signature": (True, False, False, 1026),
+    "header fields": (False, False, False, 1030),
+    "pe pointer": (True, False, False, 1164),
+    "dos stub": (False, False, False, 1097),
+    "relocations": (False, False, False, 1094),
+    "pe signature": (True, False, False, 1028),
+}
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * channel(rgb[0]) + 0.7152 * channel(rgb[1]) + 0.0722 * channel(rgb[2])
+
+
+def contrast(a, b):
+    """WCAG's contrast ratio of two colours."""
+    high, low = sorted([luminance(a), luminance(b)], reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+XTERM_BASIC = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
+               (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0), (255, 255, 0), (92, 92, 255),
+               (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+
+
+def drawn_colour(style):
+    """The colour a style draws its text in, as xterm's default palette has
+    it (bold brightens the eight basic colours); None for the default."""
+    bold, _, _, colour = style
+    if colour is None:
+        return None
+    if colour >= 1000:
+        n = colour - 1000
+        if n < 16:
+            return XTERM_BASIC[n]
+        if n < 232:
+            n -= 16
+            levels = [0, 95, 135, 175, 215, 255]
+            return (levels[n // 36], levels[n // 6 % 6], levels[n % 6])
+        grey = 8 + 10 * (n - 232)
+        return (grey, grey, grey)
+    if 90 <= colour <= 97:
+        return XTERM_BASIC[colour - 90 + 8]
+    return XTERM_BASIC[colour - 30 + (8 if bold else 0)]
 
 
 def regions(file):
@@ -908,10 +959,11 @@ def regions(file):
 
 
 def styled_lines(captured):
-    """tmux's capture-pane -e as lines of (character, (bold, dim, fg)) a
-    column; a wide character takes two, the second with no character. tmux writes only what changes, so
-    the style runs on across lines."""
-    bold = dim = False
+    """tmux's capture-pane -e as lines of (character, (bold, dim, underlined,
+    colour)) a column; a wide character takes two, the second with no
+    character. tmux writes only what changes, so the style runs on across
+    lines."""
+    bold = dim = underline = False
     fg = None
     lines = []
     for text in captured.split("\n"):
@@ -919,31 +971,42 @@ def styled_lines(captured):
         for piece in re.split(r"(\x1b\[[0-9;]*m)", text):
             if piece.startswith("\x1b["):
                 codes = [int(c) if c else 0 for c in piece[2:-1].split(";")]
-                for code in codes:
+                i = 0
+                while i < len(codes):
+                    code = codes[i]
                     if code == 0:
-                        bold = dim = False
+                        bold = dim = underline = False
                         fg = None
                     elif code == 1:
                         bold = True
                     elif code == 2:
                         dim = True
+                    elif code == 4:
+                        underline = True
                     elif code == 22:
                         bold = dim = False
-                    elif 30 <= code <= 37:
+                    elif code == 24:
+                        underline = False
+                    elif 30 <= code <= 37 or 90 <= code <= 97:
                         fg = code
+                    elif code == 38 and i + 2 < len(codes) and codes[i + 1] == 5:
+                        fg = 1000 + codes[i + 2]
+                        i += 2
                     elif code == 39:
                         fg = None
+                    i += 1
                 continue
             for character in piece:
+                style = (bold, dim, underline, fg)
                 # A wide character's second column holds no character.
-                cells += [(character, (bold, dim, fg))] + [("", (bold, dim, fg))] * (display_width(character) - 1)
+                cells += [(character, style)] + [("", style)] * (display_width(character) - 1)
         lines.append(cells)
     return lines
 
 
-def colour_problems(captured, file):
+def colour_problems(captured, file, styles=REGION_STYLES_BASIC, label_style=(False, True, False, None)):
     """Each cell of each dump and table row not in its region's style, and
-    each row label not dim."""
+    each row label not in the labels' style."""
     expected = regions(file)
     problems, rows = [], 0
     for cells in styled_lines(captured):
@@ -952,8 +1015,8 @@ def colour_problems(captured, file):
         if not label:
             continue
         rows += 1
-        if not cells[0][1][1]:
-            problems.append("label not dim: %r" % text)
+        if cells[0][1] != label_style:
+            problems.append("label in %s: %r" % (cells[0][1], text))
         base = int(label.group(1), 16)
         for k in range(16):
             at = 10 + 3 * k
@@ -961,7 +1024,7 @@ def colour_problems(captured, file):
                 if text[at:at + 2] == "  ":
                     continue
                 break
-            want = REGION_STYLES[expected[base + k]]
+            want = styles[expected[base + k]]
             if cells[at][1] != want or cells[at + 1][1] != want:
                 problems.append("%08X: %s, not %s" % (base + k, cells[at][1], expected[base + k]))
     return problems if rows else ["no rows"]
@@ -980,7 +1043,7 @@ class Colours(unittest.TestCase):
     """At a terminal each region of the header in one colour, wherever it
     shows; verdicts in theirs; never on a pipe or with NO_COLOR or TERM=dumb."""
 
-    def screen_of(self, files):
+    def screen_of(self, files, term="screen"):
         """Each file's pass, typed at a terminal of its own: the screen with
         its colour sequences."""
         screens = {}
@@ -988,7 +1051,7 @@ class Colours(unittest.TestCase):
             folder = tempfile.mkdtemp(prefix="mzinspect-colour-")
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
-            screen = TmuxScreen(PROGRAM, folder, "C.UTF-8")
+            screen = TmuxScreen(PROGRAM, folder, "C.UTF-8", term=term)
             try:
                 screen.wait_for_prompts(1)
                 screen.type_line(name)
@@ -1002,37 +1065,75 @@ class Colours(unittest.TestCase):
     def test_each_region_in_its_colour(self):
         files = {"usual.exe": usual_pe(), "reloc.exe": with_relocations(usual_pe(), 2, 0x24),
                  "across.exe": with_relocations(usual_pe(), 8, 0x30)}
-        for name, captured in self.screen_of(files).items():
-            with self.subTest(name):
-                self.assertEqual(colour_problems(captured, files[name]), [])
+        for term, styles, label in [("screen", REGION_STYLES_BASIC, (False, True, False, None)),
+                                    ("tmux-256color", REGION_STYLES_256, (False, False, False, 1244))]:
+            for name, captured in self.screen_of(files, term).items():
+                with self.subTest(name, term=term):
+                    self.assertEqual(colour_problems(captured, files[name], styles, label), [])
 
-    def test_verdicts_in_their_colours(self):
+    def verdict_screens(self, term):
         not_pe = bytearray(usual_pe())
         not_pe[0x80:0x84] = b"PE\x01\x00"
         far = bytearray(usual_pe())
         struct.pack_into("<I", far, 0x3C, 0x400)
-        files = {"usual.exe": usual_pe(), "notpe.exe": bytes(not_pe), "far.exe": bytes(far), "plain.exe": b"Q4"}
-        screens = self.screen_of(files)
-        self.assertEqual(line_style(screens["usual.exe"], "PE标识：PE"), (True, False, 32))
-        self.assertEqual(line_style(screens["notpe.exe"], "PE标识不正确"), (False, False, 31))
-        self.assertEqual(line_style(screens["far.exe"], "PE标识不在前500字节内"), (False, False, 33))
-        self.assertEqual(line_style(screens["plain.exe"], "MZ标识不正确"), (False, False, 31))
-        self.assertEqual(line_style(screens["usual.exe"], "插桩程序："), (False, False, 34))
-        self.assertEqual(line_style(screens["usual.exe"], "  地址"), (False, True, None))
+        files = {"usual.exe": usual_pe(), "notpe.exe": bytes(not_pe), "far.exe": bytes(far), "plain.exe": b"Q4",
+                 "reloc.exe": with_relocations(usual_pe(), 2, 0x24)}
+        return self.screen_of(files, term)
+
+    def test_every_colour_reads_on_black_and_on_white(self):
+        """With 256 colours, every coloured character of every report at a
+        contrast of 3:1 or more on a black and on a white background, as
+        read off the screen; the regions told apart, and none in the
+        default colour."""
+        seen = {}
+        for name, captured in self.verdict_screens("tmux-256color").items():
+            for cells in styled_lines(captured):
+                for character, style in cells:
+                    if character.strip() and drawn_colour(style) is not None:
+                        seen.setdefault(style, character)
+        self.assertGreaterEqual(len(seen), 9, seen)
+        for style in seen:
+            colour = drawn_colour(style)
+            on_white, on_black = contrast(colour, (255, 255, 255)), contrast(colour, (0, 0, 0))
+            self.assertGreaterEqual(min(on_white, on_black), 3, "%s: %.2f on white, %.2f on black" %
+                                    (style, on_white, on_black))
+        self.assertEqual(len(set(REGION_STYLES_256.values())), len(REGION_STYLES_256))
+
+    def test_verdicts_in_their_colours(self):
+        # (the text, the file, its style with 8 colours, with 256: green,
+        # red and amber keep their meaning)
+        cases = [("PE标识：PE", "usual.exe", (True, False, True, 34), (True, False, False, 1028)),
+                 ("PE标识不正确", "notpe.exe", (False, False, False, 31), (False, False, False, 1160)),
+                 ("PE标识不在前500字节内", "far.exe", (False, False, False, 33), (False, False, False, 1166)),
+                 ("MZ标识不正确", "plain.exe", (False, False, False, 31), (False, False, False, 1160)),
+                 ("插桩程序：", "usual.exe", (False, False, False, 34), (False, False, False, 1097)),
+                 ("  地址", "usual.exe", (False, True, False, None), (False, False, False, 1244))]
+        basic, wide = self.verdict_screens("screen"), self.verdict_screens("tmux-256color")
+        for text, name, in_basic, in_256 in cases:
+            with self.subTest(text):
+                self.assertEqual(line_style(basic[name], text), in_basic)
+                self.assertEqual(line_style(wide[name], text), in_256)
 
     def test_no_colour_where_it_must_be_off(self):
         folder = tempfile.mkdtemp(prefix="mzinspect-colour-")
         make_fixtures(folder)
         try:
-            for term, colour in [("dumb", True), (None, True), (EDITING, False)]:
+            # vt100 and vt220 have no colours in their terminfo entries.
+            for term, colour in [("dumb", True), (None, True), (EDITING, False), ("vt100", True), ("vt220", True)]:
                 with self.subTest(term=term, colour=colour):
                     s = Session([PROGRAM], folder, environment(term, "C.UTF-8", folder, colour))
                     s.wait_for_prompts(1)
                     s.type(b"usual.exe\rplain.exe\r\x04")
                     self.assertEqual(s.finish(), 0, s.tail())
                     self.assertNotRegex(s.out, rb"\x1b\[[0-9;]*m")
-                    if term != EDITING:
+                    if term in ("dumb", None):
                         self.assertNotIn(b"\x1b", s.out)
+            # The Linux console keeps its eight.
+            s = Session([PROGRAM], folder, environment("linux", "C.UTF-8", folder, True))
+            s.wait_for_prompts(1)
+            s.type(b"usual.exe\r\x04")
+            self.assertEqual(s.finish(), 0, s.tail())
+            self.assertIn(b"\x1b[0;36m", s.out)
             # On, it changes nothing but the sequences.
             shown = {}
             for colour in [False, True]:
@@ -1041,7 +1142,7 @@ class Colours(unittest.TestCase):
                 s.type(b"usual.exe\rreloc.exe\rplain.exe\r\x04")
                 self.assertEqual(s.finish(), 0, s.tail())
                 shown[colour] = settled(s.out)
-            self.assertRegex(shown[True], rb"\x1b\[0;36m")
+            self.assertRegex(shown[True], rb"\x1b\[0;38;5;30m")
             self.assertEqual(re.sub(rb"\x1b\[[0-9;]*m", b"", shown[True]), shown[False])
         finally:
             shutil.rmtree(folder)
@@ -1217,6 +1318,32 @@ class WindowsConsole(unittest.TestCase):
             screen.close()
             shutil.rmtree(folder)
         self.assertEqual(colour_problems(captured, with_relocations(usual_pe(), 2, 0x24)), [])
+
+    def test_colours_where_the_console_refuses_terminal_sequences(self):
+        """As on Windows 7 and 8.1: the console's text attributes, chosen for
+        its black background, region by region (Wine shows them as the
+        bright and plain colours of a terminal)."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
+        file = with_relocations(usual_pe(), 2, 0x24)
+        with open(os.path.join(folder, "reloc.exe"), "wb") as f:
+            f.write(file)
+        environment_words = " ".join("%s=%s" % kv for kv in dict(WINE, MZINSPECT_LEGACY_CONSOLE="1").items())
+        screen = TmuxScreen("env %s wine %s" % (environment_words, PROGRAM), folder, "C.UTF-8")
+        try:
+            screen.wait_for_prompts(1)
+            screen.wait_until_reading()
+            screen.type_line("reloc.exe")
+            screen.wait_for_prompts(2)
+            captured = screen.tmux("capture-pane", "-p", "-e", "-S", "-").decode()
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
+        attributes = {"plain": (False, False, False, None), "mz signature": (False, False, False, 96),
+                      "header fields": (False, False, False, 36), "pe pointer": (False, False, False, 93),
+                      "dos stub": (False, False, False, 94), "relocations": (False, False, False, 35),
+                      "pe signature": (False, False, False, 92)}
+        self.assertEqual(colour_problems(captured, file, attributes, (False, False, False, 90)), [])
+        self.assertEqual(line_style(captured, "Please input the file's path:"), (False, False, False, None))
 
     def test_columns_line_up_in_wines_console(self):
         """Wine's console counts a Chinese character one column when it
