@@ -24,13 +24,15 @@ build() {
     cmake --build "$dir"
 }
 
+# The quick suites in ctest: the unit and end-to-end tests, and the README's
+# recipes and Sample.
 native_tests() {
-    need_packages cmake ninja-build g++ clang libgtest-dev
+    need_packages cmake ninja-build g++ clang libgtest-dev python3 findutils sed mawk libc-bin grep
     local compiler
     for compiler in g++ clang++; do
         step "native build with $compiler"
         build "$compiler" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler"
-        ctest --test-dir "$out/$compiler" --output-on-failure --no-tests=error -j "$jobs"
+        ctest --test-dir "$out/$compiler" --output-on-failure --no-tests=error -j "$jobs" -L quick
     done
 }
 
@@ -58,19 +60,18 @@ terminal_tests() {
     need_packages python3 tmux
     terminal_locales
     step "the native build in real terminals"
-    /usr/bin/python3 tests/terminal_test.py --native "$out/g++/mzinspect"
+    ctest --test-dir "$out/g++" --output-on-failure --no-tests=error -L terminal
     step "keystroke fuzzing for ${MZINSPECT_KEYS_SECONDS:=60} s"
-    rm -rf "$out/keystroke-findings"
-    /usr/bin/python3 tests/keystroke_fuzz.py "$out/g++/mzinspect" --seconds "$MZINSPECT_KEYS_SECONDS" \
-        --findings "$out/keystroke-findings" ||
-        { echo "keystroke fuzzing found a fault: reproducers in $out/keystroke-findings/"; return 1; }
+    rm -rf "$out/g++/keystroke-findings"
+    MZINSPECT_KEYS_SECONDS=$MZINSPECT_KEYS_SECONDS ctest --test-dir "$out/g++" --output-on-failure --no-tests=error \
+        -L keystrokes || { echo "keystroke fuzzing found a fault: reproducers in $out/g++/keystroke-findings/"; return 1; }
 }
 
 sanitizer_tests() {
     need_packages clang libclang-rt-14-dev libgtest-dev
     step "AddressSanitizer and UndefinedBehaviorSanitizer build"
     build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_SANITIZE=ON
-    ctest --test-dir "$out/sanitize" --output-on-failure --no-tests=error -j "$jobs"
+    ctest --test-dir "$out/sanitize" --output-on-failure --no-tests=error -j "$jobs" -L quick
 }
 
 windows_tests() {
@@ -98,7 +99,7 @@ windows_tests() {
 
     step "end-to-end tests of mzinspect.exe under Wine"
     MZINSPECT_COMMAND="wine $exe" MZINSPECT_WINDOWS=1 \
-        ctest --test-dir "$out/g++" --output-on-failure -j "$jobs" -L end_to_end
+        ctest --test-dir "$out/g++" --output-on-failure -j "$jobs" -L quick-end_to_end
 
     need_packages python3
     terminal_locales
@@ -112,13 +113,6 @@ real_file_tests() {
     need_packages python3 python3-pefile
     step "real executables"
     /usr/bin/python3 tests/real_files_test.py "$out/g++/mzinspect" "$out/wineprefix"
-}
-
-# The README's batch recipes, exactly as it prints them.
-recipe_tests() {
-    need_packages python3 findutils sed mawk libc-bin grep
-    step "the README's batch recipes"
-    /usr/bin/python3 tests/recipes_test.py "$out/g++/mzinspect"
 }
 
 fuzz_tests() {
@@ -211,7 +205,6 @@ terminal_tests
 sanitizer_tests
 windows_tests
 real_file_tests
-recipe_tests
 fuzz_tests
 bench_tests
 package_tests

@@ -73,32 +73,17 @@ void put32(std::string &file, size_t offset, unsigned value) {
     put16(file, offset + 2, value >> 16);
 }
 
-// The classic real-mode stub that prints its message and exits.
-const std::string STUB =
-    std::string("\x0E\x1F\xBA\x0E\x00\xB4\x09\xCD\x21\xB8\x01\x4C\xCD\x21", 14) +
-    "This program cannot be run in DOS mode.\r\r\n$";
-
-// A usual PE file: header fields as linkers write them, the stub at 0x40,
-// the signature at 0xD0, and beyond it bytes that text-mode reading would
-// mangle (CR LF pairs, 0x1A) and high bytes, up to 600 bytes.
+// The usual PE, with bytes between and after its regions that text-mode
+// reading would mangle (CR LF pairs, 0x1A) and high bytes, as the shared
+// fixture generator (tests/fixtures.py) makes it for every suite.
 std::string usual_pe() {
-    std::string file(600, '\0');
-    file[0] = 'M';
-    file[1] = 'Z';
-    put16(file, 0x02, 0x90);
-    put16(file, 0x04, 3);
-    put16(file, 0x08, 4);
-    put16(file, 0x0C, 0xFFFF);
-    put16(file, 0x10, 0xB8);
-    put16(file, 0x18, 0x40);
-    put32(file, 0x3C, 0xD0);
-    file.replace(0x40, STUB.size(), STUB);
-    for (size_t i = 0x80; i < 0xD0; ++i)
-        file[i] = char(0x80 + i % 0x7F);
-    file.replace(0xD0, 4, std::string("PE\0\0", 4));
-    for (size_t i = 0xD4; i < file.size(); ++i)
-        file[i] = char((i * 7) & 0xFF);
-    file.replace(0x100, 5, "\r\n\x1A\r\n");
+    static const std::string file = [] {
+        std::ifstream in(std::string(MZINSPECT_FIXTURES) + "/usual-traps.exe", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() != 600)
+            ADD_FAILURE() << "no fixture usual-traps.exe in " << MZINSPECT_FIXTURES;
+        return bytes;
+    }();
     return file;
 }
 

@@ -4,6 +4,10 @@ code block after a `<!-- recipe: NAME -->` line), one after another in a
 folder of names with spaces, each quote, Chinese, a folder that find lists,
 and a decoy that a misread path would open.
 
+Also the README's Sample: the program's output for the usual PE, as the
+README shows it (converted to UTF-8, the zero bytes of the signature line
+as dots, the middle rows of the full dump left out).
+
 Usage: recipes_test.py MZINSPECT"""
 import os
 import re
@@ -13,16 +17,13 @@ import sys
 import tempfile
 import unittest
 
+# The tests leave the clone as they found it: no __pycache__ beside them.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fixtures import usual_pe  # noqa: E402
+
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
 PROGRAM = None
-
-def usual_pe():
-    """A PE in the usual layout: its report holds the signature's zero bytes."""
-    f = bytearray(0x100)
-    f[0:2] = b"MZ"
-    f[0x3C] = 0x80
-    f[0x80:0x84] = b"PE\0\0"
-    return bytes(f)
 
 
 # Each .exe file begins with a mark of its own, which its report shows; the
@@ -53,6 +54,27 @@ def recipes():
         elif name is not None and found[name]:
             name = None
     return found
+
+
+def sample():
+    """The lines of the README's Sample block."""
+    text = open(README, encoding="utf-8").read().split("\n## Sample\n", 1)[1]
+    return text.split("```\n", 2)[1].rstrip("\n").split("\n")
+
+
+class Sample(unittest.TestCase):
+    def test_the_readme_shows_the_programs_output(self):
+        folder = tempfile.mkdtemp(prefix="mzinspect-sample-")
+        try:
+            with open(os.path.join(folder, "usual.exe"), "wb") as f:
+                f.write(usual_pe())
+            run = subprocess.run([PROGRAM], cwd=folder, input=b"usual.exe\n", stdout=subprocess.PIPE, check=True)
+        finally:
+            shutil.rmtree(folder)
+        lines = run.stdout.replace(b"\0", b".").decode("gbk").rstrip("\n").split("\n")
+        first = next(i for i, line in enumerate(lines) if line.startswith("00000020: "))
+        last = next(i for i, line in enumerate(lines) if line.startswith("000001E0: "))
+        self.assertEqual(sample(), lines[:first] + ["..."] + lines[last:])
 
 
 class Recipes(unittest.TestCase):
@@ -117,7 +139,7 @@ class Recipes(unittest.TestCase):
 def main():
     global PROGRAM
     PROGRAM = os.path.abspath(sys.argv[1])
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Recipes)
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case) for case in (Recipes, Sample))
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)
 
 

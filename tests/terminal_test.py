@@ -26,7 +26,8 @@ import unittest
 
 # The tests leave the clone as they found it: no __pycache__ beside them.
 sys.dont_write_bytecode = True
-from pty_session import PROMPT, Session, environment, modes_differ, settled
+from fixtures import PE_OFFSET, usual_pe, with_relocations  # noqa: E402
+from pty_session import PROMPT, Session, environment, modes_differ, settled  # noqa: E402
 
 PROGRAM = None
 TIMEOUT = 60
@@ -37,25 +38,6 @@ EDITING = "xterm-256color"
 # Trials of each type-ahead case under each TERM: a fault that shows in 1
 # run of 10 passes all of them 1 time in 70.
 TRIALS = 40
-
-
-def usual_pe():
-    """The usual PE layout: no relocations, the stub at 0x40, PE at 0x80."""
-    f = bytearray(600)
-    f[0:2] = b"MZ"
-    struct.pack_into("<HHHHHHHHHHHHHH", f, 2, 0x90, 3, 0, 4, 0, 0xFFFF, 0, 0xB8, 0, 0, 0, 0x40, 0, 0)
-    struct.pack_into("<I", f, 0x3C, 0x80)
-    stub = b"\x0e\x1f\xba\x0e\x00\xb4\x09\xcd\x21\xb8\x01\x4c\xcd\x21This program cannot be run in DOS mode.\r\r\n$"
-    f[0x40:0x40 + len(stub)] = stub
-    f[0x80:0x84] = b"PE\0\0"
-    return bytes(f)
-
-
-def with_relocations(file, count, table):
-    f = bytearray(file)
-    struct.pack_into("<H", f, 0x06, count)
-    struct.pack_into("<H", f, 0x18, table)
-    return bytes(f)
 
 
 def make_fixtures(folder):
@@ -1073,7 +1055,7 @@ class Colours(unittest.TestCase):
 
     def verdict_screens(self, term):
         not_pe = bytearray(usual_pe())
-        not_pe[0x80:0x84] = b"PE\x01\x00"
+        not_pe[PE_OFFSET:PE_OFFSET + 4] = b"PE\x01\x00"
         far = bytearray(usual_pe())
         struct.pack_into("<I", far, 0x3C, 0x400)
         files = {"usual.exe": usual_pe(), "notpe.exe": bytes(not_pe), "far.exe": bytes(far), "plain.exe": b"Q4",
