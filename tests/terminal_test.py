@@ -1282,44 +1282,36 @@ class WindowsConsole(unittest.TestCase):
         screen = self.run_typed("C.UTF-8", ["不存在.exe".encode()])
         self.assertRegex(screen, r"Can not read the file!\r*\nmzinspect: 不存在\.exe: No such file or directory\r*\n")
 
-    def test_colours_in_wines_console(self):
-        """Wine's console takes the terminal's sequences (the mode Windows 10
-        calls virtual-terminal processing), as a real console does."""
+    def wine_colour_screen(self, file, **environment):
+        """The screen, with its colour sequences, of the file's pass in
+        Wine's console, the program started with the environment given."""
         folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
         with open(os.path.join(folder, "reloc.exe"), "wb") as f:
-            f.write(with_relocations(usual_pe(), 2, 0x24))
-        screen = TmuxScreen("env %s wine %s" % (" ".join("%s=%s" % kv for kv in WINE.items()), PROGRAM),
-                            folder, "C.UTF-8")
+            f.write(file)
+        words = " ".join("%s=%s" % kv for kv in dict(WINE, **environment).items())
+        screen = TmuxScreen("env %s wine %s" % (words, PROGRAM), folder, "C.UTF-8")
         try:
             screen.wait_for_prompts(1)
             screen.wait_until_reading()
             screen.type_line("reloc.exe")
             screen.wait_for_prompts(2)
-            captured = screen.tmux("capture-pane", "-p", "-e", "-S", "-").decode()
+            return screen.tmux("capture-pane", "-p", "-e", "-S", "-").decode()
         finally:
             screen.close()
             shutil.rmtree(folder)
-        self.assertEqual(colour_problems(captured, with_relocations(usual_pe(), 2, 0x24)), [])
+
+    def test_colours_in_wines_console(self):
+        """Wine's console takes the terminal's sequences (the mode Windows 10
+        calls virtual-terminal processing), as a real console does."""
+        file = with_relocations(usual_pe(), 2, 0x24)
+        self.assertEqual(colour_problems(self.wine_colour_screen(file), file), [])
 
     def test_colours_where_the_console_refuses_terminal_sequences(self):
         """As on Windows 7 and 8.1: the console's text attributes, chosen for
         its black background, region by region (Wine shows them as the
         bright and plain colours of a terminal)."""
-        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
         file = with_relocations(usual_pe(), 2, 0x24)
-        with open(os.path.join(folder, "reloc.exe"), "wb") as f:
-            f.write(file)
-        environment_words = " ".join("%s=%s" % kv for kv in dict(WINE, MZINSPECT_LEGACY_CONSOLE="1").items())
-        screen = TmuxScreen("env %s wine %s" % (environment_words, PROGRAM), folder, "C.UTF-8")
-        try:
-            screen.wait_for_prompts(1)
-            screen.wait_until_reading()
-            screen.type_line("reloc.exe")
-            screen.wait_for_prompts(2)
-            captured = screen.tmux("capture-pane", "-p", "-e", "-S", "-").decode()
-        finally:
-            screen.close()
-            shutil.rmtree(folder)
+        captured = self.wine_colour_screen(file, MZINSPECT_LEGACY_CONSOLE="1")
         attributes = {"plain": (False, False, False, None), "mz signature": (False, False, False, 96),
                       "header fields": (False, False, False, 36), "pe pointer": (False, False, False, 93),
                       "dos stub": (False, False, False, 94), "relocations": (False, False, False, 35),
