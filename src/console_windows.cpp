@@ -360,7 +360,9 @@ bool read_console(wchar_t *typed, DWORD most, DWORD *count) {
     COORD start = placed ? info.dwCursorPosition : COORD{0, 0};
     DWORD initial = 0;
     for (;;) {
-        CONSOLE_READCONSOLE_CONTROL control{sizeof control, initial, 1u << '\t', 0};
+        // Tab ends the read only where the completed text can be written
+        // in place: with output redirected, a Tab is typed as it is.
+        CONSOLE_READCONSOLE_CONTROL control{sizeof control, initial, placed ? 1u << '\t' : 0u, 0};
         if (!ReadConsoleW(console_input, typed, most, count, &control) || *count == 0)
             return false;
         const wchar_t *tab = std::wmemchr(typed, L'\t', *count);
