@@ -106,9 +106,15 @@ bool completed_line(const char *line, std::size_t length, std::size_t cursor, co
             ending[ending_length++] = quote;
         ending[ending_length++] = ' ';
     }
+    // Within single quotes an apostrophe of the name is written as the
+    // reader of paths reads it, '\''.
+    std::size_t apostrophes = 0;
+    if (quote == '\'')
+        for (std::size_t i = 0; i < text_length; ++i)
+            apostrophes += text[i] == '\'' ? 1 : 0;
     std::size_t folder_length = word.name - word.folder;
-    std::size_t total = word.start + (quote != 0 ? 1 : 0) + folder_length + text_length + ending_length +
-                        (length - cursor);
+    std::size_t total = word.start + (quote != 0 ? 1 : 0) + folder_length + text_length + 3 * apostrophes +
+                        ending_length + (length - cursor);
     if (total >= size)
         return false;
     // out is not line: the line's rest is copied after the new word.
@@ -118,8 +124,14 @@ bool completed_line(const char *line, std::size_t length, std::size_t cursor, co
         out[used++] = quote;
     std::memcpy(out + used, line + word.folder, folder_length);
     used += folder_length;
-    std::memcpy(out + used, text, text_length);
-    used += text_length;
+    for (std::size_t i = 0; i < text_length; ++i) {
+        if (quote == '\'' && text[i] == '\'') {
+            std::memcpy(out + used, "'\\''", 4);
+            used += 4;
+        } else {
+            out[used++] = text[i];
+        }
+    }
     std::memcpy(out + used, ending, ending_length);
     used += ending_length;
     std::size_t new_cursor = used;

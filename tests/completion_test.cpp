@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TheWordsOwnQuoteCloses", "'my files/a", END, {file("a b.exe")}, false, "'my files/a b.exe' ", END},
         Case{"AFolderTypedWithASpaceIsQuoted", "\"空 格/", END, {file("a.exe")}, false, "\"空 格/a.exe\" ", END},
         Case{"AnApostropheTakesDoubleQuotes", "it", END, {file("it's here.exe")}, false, "\"it's here.exe\" ", END},
+        // Within a single quote already open, as the path reader reads it.
+        Case{"AnApostropheWithinSingleQuotes", "'my files/i", END, {file("it's.exe")}, false,
+             "'my files/it'\\''s.exe' ", END},
         // Inside a quote already closed: no second quote, the cursor past it.
         Case{"InsideAClosedQuote", "'DIR/two words/in' ", 17, {file("inner one.exe")}, false,
              "'DIR/two words/inner one.exe' ", 29},
