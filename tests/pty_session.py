@@ -155,15 +155,21 @@ class Session:
             ready, _, _ = select.select([self.master], [], [], min(left, 0.1))
             if not ready:
                 continue
-            try:
-                data = os.read(self.master, 65536)
-            except OSError as e:
-                if e.errno != errno.EIO:
-                    raise
-                data = b""
-            if not data:
+            if not self._take_output():
                 return until is None
-            self.out += data
+
+    def _take_output(self):
+        """Reads what is there; returns False once the terminal has closed."""
+        try:
+            data = os.read(self.master, 65536)
+        except BlockingIOError:
+            return True
+        except OSError as e:
+            if e.errno != errno.EIO:
+                raise
+            data = b""
+        self.out += data
+        return bool(data)
 
     def wait_for_prompts(self, count, seconds=10):
         if not self.read_for(seconds, lambda: self.out.count(PROMPT) >= count):
@@ -175,12 +181,26 @@ class Session:
 
     def type(self, keys):
         """Writes keys at once, reading meanwhile so that the program never
-        waits for the terminal to be read."""
-        while keys:
-            _, ready, _ = select.select([self.master], [self.master], [], 1)
-            if ready:
-                keys = keys[os.write(self.master, keys):]
-            self.read_for(0)
+        waits for the terminal to be read. The writes do not block: a
+        blocking write of a long paste waits for the program to read its
+        input while the program waits for its output to be read, and
+        neither ever goes on."""
+        flags = fcntl.fcntl(self.master, fcntl.F_GETFL)
+        fcntl.fcntl(self.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        try:
+            end = time.monotonic() + 60
+            while keys:
+                if time.monotonic() > end:
+                    raise AssertionError("keys not taken within 60 s%s" % self.tail())
+                try:
+                    keys = keys[os.write(self.master, keys):]
+                except BlockingIOError:
+                    # The terminal's input is full. Its room is not always
+                    # signalled to select, hence the short wait.
+                    select.select([self.master], [self.master], [], 0.01)
+                self._take_output()
+        finally:
+            fcntl.fcntl(self.master, fcntl.F_SETFL, flags)
 
     def finish(self, seconds=10):
         """Reads until the program has ended, for up to seconds; then kills
