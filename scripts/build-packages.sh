@@ -20,7 +20,7 @@ need_packages cmake ninja-build g++ dpkg-dev file g++-mingw-w64-i686 binutils-mi
         -DCMAKE_STRIP="$here/scripts/strip-for-package.sh" >/dev/null
     cmake --build "$out/deb-build" >/dev/null
 )
-cmake -S "$here" -B "$out/win-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$here" -B "$out/win-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMZINSPECT_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$out/win-build" >/dev/null
 cpack --config "$out/deb-build/CPackConfig.cmake" -B "$out" >/dev/null

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,9 +63,25 @@ WORD attributes_of(const char *parameters, std::size_t length) {
     return attributes;
 }
 
+// The console's events (Ctrl-C, Ctrl-Break, its closing) are handled in a
+// thread of their own while the program may still be writing a pass, and
+// the program goes on writing until the console ends it. So a pass's text
+// and its attributes go out under this lock; the handler says that the
+// event came, which stops the writing at its next change of attributes,
+// and takes the lock before it puts the found attributes back, so that
+// they are the last ones set. It waits half a second at most, for a write
+// that the console holds (while text is selected, say) must not keep
+// Ctrl-C from ending the program.
+CRITICAL_SECTION writing;
+std::atomic<bool> console_event_came{false};
+
 BOOL WINAPI on_console_event(DWORD) {
-    if (styles_by_attributes)
+    if (styles_by_attributes) {
+        console_event_came = true;
+        for (int waited = 0; !TryEnterCriticalSection(&writing) && waited < 500; waited += 10)
+            Sleep(10);
         SetConsoleTextAttribute(console_output, found_attributes);
+    }
     return FALSE;  // and then as the console would end the program
 }
 
@@ -104,6 +121,14 @@ bool write_wide(HANDLE console, const wchar_t *text, std::size_t length) {
 // as the blank that a real console makes of it. A byte that is not GBK
 // becomes '.'; a character cut off at the end waits for the next flush.
 bool write_to_console(std::size_t length) {
+    if (styles_by_attributes) {
+        EnterCriticalSection(&writing);
+        if (console_event_came) {
+            // The program is about to end: nothing more goes out.
+            LeaveCriticalSection(&writing);
+            Sleep(INFINITE);
+        }
+    }
     static wchar_t shown[4096 + 16];
     std::size_t count = 0, p = 0;
     bool written = true;
@@ -117,6 +142,8 @@ bool write_to_console(std::size_t length) {
             if (end == length)
                 break;
             if (styles_by_attributes) {
+                if (console_event_came)
+                    break;
                 // What stands before it in its own colour, then the new one.
                 written = written && write_wide(console_output, shown, count);
                 count = 0;
@@ -158,6 +185,8 @@ bool write_to_console(std::size_t length) {
     written = written && write_wide(console_output, shown, count);
     std::memmove(pass_output, pass_output + p, pass_length - p);
     pass_length -= p;
+    if (styles_by_attributes)
+        LeaveCriticalSection(&writing);
     return written;
 }
 
@@ -183,8 +212,10 @@ void start_console() {
             found_attributes = colours ? info.wAttributes : 0;
             // The console's own colours are chosen for its black background.
             dark_background = (found_attributes & 0xF0) == 0;
-            if (colours)
+            if (colours) {
+                InitializeCriticalSection(&writing);
                 SetConsoleCtrlHandler(on_console_event, TRUE);
+            }
         }
     }
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

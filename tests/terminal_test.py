@@ -1319,6 +1319,44 @@ class WindowsConsole(unittest.TestCase):
         self.assertEqual(colour_problems(captured, file, attributes, (False, False, False, 90)), [])
         self.assertEqual(line_style(captured, "Please input the file's path:"), (False, False, False, None))
 
+    def test_ctrl_c_leaves_the_console_in_the_colours_it_found(self):
+        """Where the console refuses terminal sequences, Ctrl-C in the middle
+        of a report ends the program with the console's attributes as they
+        were: the command that started it (the probe, as cmd.exe) goes on
+        in its own colours. The event comes in a thread of its own while a
+        pass is being written, so it is a race: several trials."""
+        probe = os.path.join(os.path.dirname(PROGRAM), "console_attributes_probe.exe")
+        LINE = rb"attributes before ([0-9A-F]{4}) after ([0-9A-F]{4}),"
+
+        def shown(out):
+            # Wine's console moves the cursor over blanks (ESC [ n C).
+            return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", re.sub(rb"\x1b\[[0-9]*C", b" ", out))
+
+        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
+        try:
+            with open(os.path.join(folder, "reloc.exe"), "wb") as f:
+                f.write(with_relocations(usual_pe(), 2, 0x24))
+            with open(os.path.join(folder, "paths.txt"), "w") as f:
+                f.write("reloc.exe\n" * 1000)
+            env = dict(environment(EDITING, "C.UTF-8", folder, colour=True), MZINSPECT_LEGACY_CONSOLE="1", **WINE)
+            for trial in range(12):
+                with self.subTest(trial=trial):
+                    s = Session(["sh", "-c", 'exec wine "$0" "$1" < paths.txt', probe, PROGRAM], folder, env)
+                    try:
+                        # Into the reports, at a different point each time.
+                        s.wait_for_prompts(2 + trial, TIMEOUT)
+                        s.type(b"\x03")
+                        s.wait_until(lambda: re.search(LINE, shown(s.out)), "the probe's line", TIMEOUT)
+                    finally:
+                        s.kill()
+                    found = re.search(LINE, shown(s.out))
+                    self.assertIsNotNone(found, s.tail())
+                    self.assertEqual(found.group(2), found.group(1), s.tail())
+                    # Ended by the Ctrl-C, not at the end of its input.
+                    self.assertLess(s.out.count(PROMPT), 1000, s.tail())
+        finally:
+            shutil.rmtree(folder)
+
     def test_columns_line_up_in_wines_console(self):
         """Wine's console counts a Chinese character one column when it
         expands a tab; the program writes the tabs as spaces."""
