@@ -68,19 +68,29 @@ terminal_tests() {
 }
 
 sanitizer_tests() {
-    need_packages clang libclang-rt-14-dev libgtest-dev
+    need_packages clang libgtest-dev
+    need_packages "$(clang_runtime_package)"
     step "AddressSanitizer and UndefinedBehaviorSanitizer build"
     build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_SANITIZE=ON
     ctest --test-dir "$out/sanitize" --output-on-failure --no-tests=error -j "$jobs" -L quick
 }
 
+# Wine's server: on PATH on Debian 12 and 13; unstable installs it only in
+# Wine's own folder.
+wineserver_path() {
+    command -v wineserver && return 0
+    dpkg-query -L wine wine32:i386 wine64 2>/dev/null | grep -m1 '/wineserver$' ||
+        { echo "no wineserver in the Wine packages" >&2; return 1; }
+}
+
 windows_tests() {
-    need_packages g++-mingw-w64-i686 wine wine32:i386 file binutils-mingw-w64-i686
+    need_packages g++-mingw-w64-i686 wine wine32:i386 file binutils-mingw-w64-i686 python3
     step "Windows build"
     build win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
     local exe=$out/win/mzinspect.exe
-    file "$exe" | grep -q 'PE32 executable (console) Intel 80386' ||
-        { echo "not a 32-bit console exe: $(file "$exe")"; return 1; }
+    # Read from the exe's own headers, as each release's file(1) words it
+    # differently.
+    /usr/bin/python3 tests/windows/pe_kind.py "$exe"
     local dlls
     dlls=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}' | sort | tr '\n' ' ')
     [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "needs DLLs beyond Windows' own: $dlls"; return 1; }
@@ -91,9 +101,10 @@ windows_tests() {
     # open, and stop them when the tests end.
     local start=$SECONDS
     wine wineboot --init </dev/null >/dev/null 2>&1
-    wineserver -w
-    wineserver -p </dev/null >/dev/null 2>&1
-    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wine_server=$(wineserver_path)
+    "$wine_server" -w
+    "$wine_server" -p </dev/null >/dev/null 2>&1
+    trap '"$wine_server" -k 2>/dev/null || true' EXIT
     wine "$exe" </dev/null >/dev/null 2>&1
     echo "Wine prefix ready in $((SECONDS - start)) s"
 
@@ -116,7 +127,8 @@ real_file_tests() {
 }
 
 fuzz_tests() {
-    need_packages clang libclang-rt-14-dev
+    need_packages clang
+    need_packages "$(clang_runtime_package)"
     step "fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
     build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_FUZZ=ON \
         -DMZINSPECT_TESTS=OFF

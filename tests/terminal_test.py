@@ -417,8 +417,12 @@ class WaysOut(WithFixtures):
                 s = start(self.folder, term, job_control=True)
                 s.wait_for_prompts(1)
                 s.type(b"plain")
+                # Ctrl-Z drops what the program has not read yet, as it does
+                # at bash's prompt: the word must have been taken first.
                 if term == EDITING:
                     s.wait_until(lambda: PROMPT + b"plain\x1b[J" in s.out, "the typed text drawn")
+                else:
+                    s.wait_until(lambda: PROMPT + b"plain" in s.out, "the typed text echoed")
                 pid = s.program_pid()
                 s.type(b"\x1a")
                 s.wait_until(lambda: process_state(pid) == "T", "stopped by Ctrl-Z")
@@ -729,16 +733,21 @@ class TmuxScreen:
         with open(self.conf, "w") as f:
             f.write("set -g history-limit 50000\nset -g default-terminal %s\n" % term)
         locale = ("LANG=%s LC_ALL=%s" % (lang, lang)) if lang else "-u LANG -u LC_ALL"
+        # tmux 3.8 sets COLORTERM=truecolor in its panes, which would give
+        # 256 colours whatever the TERM.
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-c", folder,
-                  "env %s TERM=%s HOME=%s %s" % (locale, term, folder, command))
+                  "env -u COLORTERM %s TERM=%s HOME=%s %s" % (locale, term, folder, command))
 
     def tmux(self, *args):
         # With colours: the screen tests run as a person's terminal does.
         return subprocess.run(["tmux", "-L", self.socket, "-f", self.conf] + list(args), check=True,
                               stdout=subprocess.PIPE, env=environment("xterm-256color", "C.UTF-8", "/", True)).stdout
 
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-S", "-").decode()
+    def screen(self, styles=False):
+        """The whole screen and its history; with styles, with tmux's colour
+        sequences."""
+        flags = ["-p", "-e"] if styles else ["-p"]
+        return expand_tabs(self.tmux("capture-pane", *flags, "-S", "-").decode())
 
     def wait_for_prompts(self, count):
         end = time.time() + TIMEOUT
@@ -771,6 +780,23 @@ class TmuxScreen:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+
+
+def expand_tabs(captured):
+    """The screen as the cells show it: tmux 3.5's capture-pane writes the
+    spaces a Tab moved over, 3.8's the Tab itself. Stops every 8 columns, a
+    wide character two columns, colour sequences none."""
+    lines = []
+    for line in captured.split("\n"):
+        column, pieces = 0, []
+        for piece in re.split(r"(\x1b\[[0-9;:]*m|\t)", line):
+            if piece == "\t":
+                piece = " " * (8 - column % 8)
+            if not piece.startswith("\x1b"):
+                column += display_width(piece)
+            pieces.append(piece)
+        lines.append("".join(pieces))
+    return "\n".join(lines)
 
 
 def screen_of_two_reports(command, lang, wine=False):
@@ -1038,7 +1064,7 @@ class Colours(unittest.TestCase):
                 screen.wait_for_prompts(1)
                 screen.type_line(name)
                 screen.wait_for_prompts(2)
-                screens[name] = screen.tmux("capture-pane", "-p", "-e", "-S", "-").decode()
+                screens[name] = screen.screen(styles=True)
             finally:
                 screen.close()
                 shutil.rmtree(folder)
@@ -1295,7 +1321,7 @@ class WindowsConsole(unittest.TestCase):
             screen.wait_until_reading()
             screen.type_line("reloc.exe")
             screen.wait_for_prompts(2)
-            return screen.tmux("capture-pane", "-p", "-e", "-S", "-").decode()
+            return screen.screen(styles=True)
         finally:
             screen.close()
             shutil.rmtree(folder)
