@@ -8,11 +8,13 @@ installs, or one that those depend on.
 
 Usage: install_steps_test.py WORKDIR
 
-Checks the README's build by hand (the packages its apt-get line names) and
-scripts/build-packages.sh and run.sh (the packages they ask need_packages
-for). Needs strace."""
+Checks the blocks of the READMEs that build by hand (the native build, the
+Windows build and the fuzz target, each against the packages of its apt-get
+lines) and scripts/build-packages.sh and run.sh (the packages they ask
+need_packages for). Needs strace."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -53,27 +55,42 @@ def owner(path):
     return None
 
 
+# What a build runs only to learn of a tool, and ignores where it is missing
+# (CMake asks each linker it could use for its --help).
+PROBES = {("--help",), ("--version",), ("-v",), ("-V",)}
+
+# What CMake runs where it finds it, and otherwise the program named: with
+# Clang it takes LLVM's archiver where LLVM is installed, else binutils'.
+ALTERNATIVES = {"llvm-ar": "ar", "llvm-ranlib": "ranlib"}
+
+
 def programs_started(command, workdir, env=None):
-    """Runs command under strace; the programs it and its children start."""
+    """Runs command under strace; the programs it and its children start,
+    but those only probed."""
     trace = os.path.join(workdir, "execve.trace")
-    run = subprocess.run(["strace", "-f", "-qq", "-e", "trace=execve", "-e", "signal=none", "-o", trace] + command,
-                         cwd=TOP, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                         env=env)
+    run = subprocess.run(["strace", "-f", "-qq", "-s", "64", "-e", "trace=execve", "-e", "signal=none", "-o", trace]
+                         + command, cwd=TOP, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=env)
     if run.returncode != 0:
         raise AssertionError("%s failed: %s" % (command, run.stderr.decode(errors="replace")[-2000:]))
-    programs = set()
+    used = set()
     with open(trace) as f:
         for line in f:
-            started = re.search(r'execve\("([^"]+)".* = 0$', line)
+            started = re.search(r'execve\("([^"]+)", \[(.*?)\], .* = 0$', line)
             if started:
-                programs.add(started.group(1))
-    return programs
+                arguments = tuple(re.findall(r'"((?:[^"\\]|\\.)*)"', started.group(2))[1:])
+                if arguments not in PROBES:
+                    used.add(started.group(1))
+    return used
 
 
 def problems(what, programs, installed):
     allowed = base_packages() | with_dependencies(installed)
     found = []
     for program in sorted(programs):
+        name = os.path.basename(program)
+        if name in ALTERNATIVES and shutil.which(ALTERNATIVES[name]):
+            program = shutil.which(ALTERNATIVES[name])
         package = owner(program)
         if package is None:
             # Built here (the tool, a compiler's helper in a build folder).
@@ -83,14 +100,35 @@ def problems(what, programs, installed):
     return found
 
 
-def readme_block_packages(heading):
-    """The packages of the apt-get line in the README section of heading."""
-    with open(os.path.join(TOP, "README.md")) as f:
-        section = f.read().split("## " + heading + "\n", 1)[1].split("\n## ", 1)[0]
-    line = re.search(r"apt-get install -y ([^\n#]+)", section)
-    if line is None:
-        raise AssertionError("no apt-get line in the README's %s" % heading)
-    return set(line.group(1).split())
+def block(document, heading):
+    """The command lines of the first indented block under the heading (of
+    any level) in the document, a path from the top of the clone."""
+    with open(os.path.join(TOP, document)) as f:
+        text = f.read()
+    section = re.split(r"\n#+ " + re.escape(heading) + "\n", text, 1)[1].split("\n#", 1)[0]
+    lines = re.search(r"(?:\n    [^\n]*)+", section).group(0).split("\n")[1:]
+    return [line[4:] for line in lines if line.strip()]
+
+
+def block_packages(lines):
+    """The packages that the block's apt-get lines install, as the shell
+    reads them (a name may be a command's output)."""
+    packages = set()
+    for line in lines:
+        for words in re.findall(r"apt-get install -y ([^\n#&]+)", line):
+            expanded = subprocess.run(["sh", "-c", "echo " + words], capture_output=True, text=True, check=True)
+            packages |= set(expanded.stdout.split())
+    if not packages:
+        raise AssertionError("no apt-get line in %s" % lines)
+    return packages
+
+
+def block_build(lines, build):
+    """The block's cmake lines as one shell command, the build folder they
+    name (-B FOLDER, then FOLDER) moved to build."""
+    cmake = [line.split("#", 1)[0].strip() for line in lines if line.startswith("cmake ")]
+    folder = re.search(r"-B (\S+)", cmake[0]).group(1)
+    return " && ".join(re.sub(r"(?<![\w/-])" + re.escape(folder) + r"(?![\w/-])", build, line) for line in cmake)
 
 
 def main():
@@ -98,10 +136,15 @@ def main():
     os.makedirs(workdir, exist_ok=True)
     found = []
 
-    build = os.path.join(workdir, "by-hand")
-    programs = programs_started(["sh", "-c", 'cmake -S . -B "$0" -DCMAKE_BUILD_TYPE=Release >/dev/null && '
-                                 'cmake --build "$0"', build], workdir)
-    found += problems("the README's build by hand", programs, readme_block_packages("Build by hand"))
+    # The blocks that build by hand, each with the packages its apt-get
+    # lines install; the fuzz block's last line runs what the test command's
+    # fuzzing runs.
+    for document, heading in [("README.md", "Build by hand"), ("README.md", "Windows"),
+                              ("tests/README.md", "Fuzzing")]:
+        lines = block(document, heading)
+        build = os.path.join(workdir, re.sub(r"\W+", "-", heading.lower()))
+        programs = programs_started(["sh", "-c", block_build(lines, build) + " >/dev/null"], workdir)
+        found += problems("%s's %s" % (document, heading), programs, block_packages(lines))
 
     for script, arguments in [("scripts/build-packages.sh", [os.path.join(workdir, "packages")]), ("run.sh", [])]:
         log = os.path.join(workdir, "needed.log")
@@ -115,7 +158,7 @@ def main():
 
     for problem in found:
         print(problem)
-    print("install steps: the README's build by hand, scripts/build-packages.sh and run.sh install what they run"
+    print("install steps: the READMEs' builds by hand, scripts/build-packages.sh and run.sh install what they run"
           if not found else "install steps: %d programs not installed by the step that runs them" % len(found))
     sys.exit(1 if found else 0)
 
