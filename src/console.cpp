@@ -17,10 +17,21 @@ int terminal_colours = 8;
 bool dark_background = false;
 
 bool write_failed = false;
+bool read_failed = false;
 
 void start_output() {
     write_failed = false;
+    read_failed = false;
     pass_length = 0;
+}
+
+void note_read_failure(int error) {
+    if (read_failed)
+        return;
+    read_failed = true;
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "mzinspect: standard input: %s\n", std::strerror(error));
+    write_errors(line, std::size_t(length) < sizeof line ? std::size_t(length) : sizeof line - 1);
 }
 
 void note_write_failure(int error) {

@@ -89,7 +89,16 @@ void note_write_failure(int error);
 
 // Reads the next bytes of standard input, at most size (at least 8192);
 // returns how many, 0 at its end. Typed at a Windows console they are UTF-8.
+// A standard input that has no bytes yet (non-blocking) is waited for; one
+// that cannot be read (a directory, a closed descriptor) is named through
+// note_read_failure and ends the input.
 std::size_t read_input(char *buffer, std::size_t size);
+
+// What a platform's read_input calls when a read fails for good (errno's
+// value): named once on standard error, as the standard tools name it,
+// "mzinspect: standard input: REASON"; the status is then 1.
+void note_read_failure(int error);
+extern bool read_failed;
 
 // The file of a pass, as the platform has files: opened by the path read
 // from standard input, for reading in binary mode (a descriptor, or -1 with

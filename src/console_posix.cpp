@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -188,8 +189,15 @@ std::size_t read_input(char *buffer, std::size_t size) {
         ssize_t got = read(0, buffer, size);
         if (got >= 0)
             return std::size_t(got);
-        if (errno != EINTR)
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Left non-blocking by whoever made the pipe: the next bytes
+            // are waited for, as a blocking read would.
+            pollfd readable{0, POLLIN, 0};
+            poll(&readable, 1, -1);
+        } else if (errno != EINTR) {
+            note_read_failure(errno);
             return 0;
+        }
     }
 }
 

@@ -418,6 +418,8 @@ bool read_console(wchar_t *typed, DWORD most, DWORD *count) {
 std::size_t read_input(char *buffer, std::size_t size) {
     if (console_input == nullptr) {
         int got = _read(0, buffer, unsigned(size));
+        if (got < 0)
+            note_read_failure(errno);
         return got > 0 ? std::size_t(got) : 0;
     }
     static wchar_t typed[MOST_TYPED + 1];

@@ -61,7 +61,7 @@ int run_inspector() {
         if (length < 0) {
             print_text("\n");
             flush_output();
-            if (output_failed())
+            if (output_failed() || read_failed)
                 return 1;
             return some_path_unreadable ? 2 : 0;
         }

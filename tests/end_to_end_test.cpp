@@ -220,13 +220,16 @@ std::string as_written(std::string text) {
 }
 
 // Starts the program in folder with the given standard input and output
-// (out -1: standard output closed).
+// (in or out -1: that stream closed).
 // Other descriptors of the test must be close-on-exec, or the program could
 // hold its own input pipe open.
 pid_t start_program(const std::string &folder, int in, int out, bool ignore_sigpipe = false, int errors = -1) {
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(in, 0);
+        if (in >= 0)
+            dup2(in, 0);
+        else
+            close(0);
         if (out >= 0)
             dup2(out, 1);
         else
@@ -244,6 +247,30 @@ pid_t start_program(const std::string &folder, int in, int out, bool ignore_sigp
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
+    }
+    return pid;
+}
+
+// How a run's standard input is given: a file of the input; a pipe marked
+// non-blocking that gets the input a line every 20 ms, as a slow producer
+// gives it; the fixture folder itself, which cannot be read; none at all.
+enum class Source { File, SlowNonBlockingPipe, Folder, Closed };
+
+// Writes text into fd a line at a time, pausing before each line; in a
+// child, which ends once all is written.
+pid_t write_slowly(int fd, const std::string &text) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end + 1;
+            usleep(20000);
+            if (::write(fd, text.data() + start, end - start) != ssize_t(end - start))
+                _exit(1);
+            start = end;
+        }
+        _exit(0);
     }
     return pid;
 }
@@ -267,20 +294,42 @@ protected:
     // Runs the program in the fixture folder with input on standard input;
     // returns standard output, with LF line ends, and keeps standard error
     // in errors_ (or, with together, both as one file would take them).
-    std::string run(const std::string &input, int *status = nullptr, bool together = false) {
+    std::string run(const std::string &input, int *status = nullptr, bool together = false,
+                    Source source = Source::File) {
         write(".input", input);
         std::string out_path = dir_ + "/.output", errors_path = dir_ + "/.errors";
-        int in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
+        int in = -1;
+        pid_t writer = -1;
+        if (source == Source::File) {
+            in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
+        } else if (source == Source::Folder) {
+            in = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } else if (source == Source::SlowNonBlockingPipe) {
+            int pipe_ends[2];
+            EXPECT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+            // The flag belongs to the pipe: the program's end is non-blocking.
+            fcntl(pipe_ends[0], F_SETFL, fcntl(pipe_ends[0], F_GETFL) | O_NONBLOCK);
+            writer = write_slowly(pipe_ends[1], input);
+            close(pipe_ends[1]);
+            in = pipe_ends[0];
+        }
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         int errors = together ? out : open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid_t pid = start_program(dir_, in, out, false, errors);
-        close(in);
+        if (in >= 0)
+            close(in);
         close(out);
         if (!together)
             close(errors);
         int wait_status = 0;
         waitpid(pid, &wait_status, 0);
         EXPECT_TRUE(WIFEXITED(wait_status)) << "the program did not exit by itself";
+        if (writer > 0) {
+            // The writer got every line into the pipe: none was refused.
+            int written = 0;
+            waitpid(writer, &written, 0);
+            EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0) << "the writer's status " << written;
+        }
         if (status != nullptr)
             *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
         errors_ = together ? "" : slurp_file(errors_path);
@@ -741,6 +790,9 @@ struct InputCase {
     // Standard error: why each refused word could not be read, named by
     // its own bytes.
     std::string errors = "";
+    Source source = Source::File;
+    // The exit status; -1: 2 where a word is refused, else 0.
+    int status = -1;
 };
 
 void PrintTo(const InputCase &c, std::ostream *os) { *os << c.name; }
@@ -759,13 +811,17 @@ const char *const ZERO_BYTE = "the path holds a zero byte";
 // The fixture folder holds "short", a two-byte file beginning Z M, and
 // "my short", one beginning Q Z.
 TEST_P(StandardInput, GivesOnePassPerWord) {
+    const InputCase &c = GetParam();
+    if (windows_build() && c.source != Source::File)
+        GTEST_SKIP() << "the Windows runtime under Wine has no non-blocking pipes, folders or closed descriptors "
+                        "as standard input";
     write("short", "ZM");
     write("my short", "QZ");
     write("it's short", "QZ");
     int status = -1;
-    EXPECT_EQ(run(GetParam().input, &status), GetParam().expected + END);
-    EXPECT_EQ(status, GetParam().expected.find(CANNOT_READ) == std::string::npos ? 0 : 2);
-    EXPECT_EQ(errors_, GetParam().errors);
+    EXPECT_EQ(run(c.input, &status, false, c.source), c.expected + END);
+    EXPECT_EQ(status, c.status >= 0 ? c.status : c.expected.find(CANNOT_READ) == std::string::npos ? 0 : 2);
+    EXPECT_EQ(errors_, c.errors);
 }
 
 const std::string SHORT_PASS = not_mz_pass("ZM", "ZM");
@@ -817,7 +873,16 @@ INSTANTIATE_TEST_SUITE_P(
                   refused("xy", NO_SUCH_FILE) + refused(std::string(4095, 'q') + "...", TOO_LONG)},
         InputCase{"QuotedPathOfQuotesTooLong", "\"" + std::string(4096, '\'') + "\"\n", REFUSED,
                   refused(std::string(4095, '\'') + "...", TOO_LONG)},
-        InputCase{"OnlyWhiteSpace", " \t\r\n\n  ", ""}),
+        InputCase{"OnlyWhiteSpace", " \t\r\n\n  ", ""},
+        // A pipe that has no bytes yet is waited for, never taken for the
+        // end: every line is inspected.
+        InputCase{"SlowNonBlockingPipe", "short\nshort\n\"my short\"\nnosuch\nshort\n",
+                  SHORT_PASS + SHORT_PASS + MY_SHORT_PASS + REFUSED + SHORT_PASS, refused("nosuch", NO_SUCH_FILE),
+                  Source::SlowNonBlockingPipe},
+        // A standard input that cannot be read is named, as cat names it,
+        // and is no clean end: status 1.
+        InputCase{"FolderAsStandardInput", "", "", "mzinspect: standard input: Is a directory\n", Source::Folder, 1},
+        InputCase{"ClosedStandardInput", "", "", "mzinspect: standard input: Bad file descriptor\n", Source::Closed, 1}),
     [](const testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });
 
 // Nobody reads the output any more: the program must stop, even on a stream
