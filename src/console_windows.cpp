@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
 #include "completion.h"
+#include "disguising.h"
 #include "console.h"
 
 namespace {
@@ -474,9 +476,15 @@ std::size_t shown_in_errors(const char *text, std::size_t left) {
         return 0;
     UINT code_page = console_input != nullptr ? CP_UTF8 : CP_ACP;
     wchar_t wide[2];
-    for (int n = 1; n <= 4 && std::size_t(n) <= left; ++n)
-        if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text, n, wide, 2) > 0)
-            return std::size_t(n);
+    for (int n = 1; n <= 4 && std::size_t(n) <= left; ++n) {
+        int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text, n, wide, 2);
+        if (count <= 0)
+            continue;
+        std::uint32_t code = wide[0];
+        if (count == 2 && code >= 0xD800 && code <= 0xDBFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (std::uint32_t(wide[1]) - 0xDC00);
+        return is_disguising(code) ? 0 : std::size_t(n);
+    }
     return 0;
 }
 

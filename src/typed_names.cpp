@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "disguising.h"
 #include "words.h"
 
 namespace {
@@ -85,7 +86,7 @@ std::size_t shown_character(const char *text, std::size_t left) {
     if (length == std::size_t(-1) || length == std::size_t(-2) || length == 0)
         return 0;
     auto code = std::uint32_t(character);
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || !std::iswprint(wint_t(character)))
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || is_disguising(code) || !std::iswprint(wint_t(character)))
         return 0;
     return length;
 }

@@ -19,8 +19,9 @@ void start_typed_names(const char *charset);
 // the edit line): the length of the character at text (left bytes) shown as
 // it is, or 0 where its first byte is shown escaped as \xHH: a control
 // character (C0, DEL, or C1, U+0080 to U+009F, which some terminals take as
-// commands), a character the terminal cannot print, or bytes that are no
-// text of the locale.
+// commands), a character that disguises the text around it (disguising.h),
+// a character the terminal cannot print, or bytes that are no text of the
+// locale.
 std::size_t shown_character(const char *text, std::size_t left);
 
 // The name (length bytes) as shown by that rule, into shown (size bytes, with

@@ -496,7 +496,8 @@ class Edges(WithFixtures):
         super().setUpClass()
         folder = os.fsencode(cls.folder)
         for name in [b"ctl/x\x1b[31m.exe", b"ctl/x\xc2\x9b2J", b"ctl/x\xc2\x9d0;pwned\xc2\x9c", b"ctl/x\xff.exe",
-                     b"c1/only\xc2\x9b.exe", b"latin/y\x9b2J"]:
+                     b"c1/only\xc2\x9b.exe", b"latin/y\x9b2J", "bidi/invoice\u202egpj.exe".encode(),
+                     "bidi/zero\u200bwidth.exe".encode()]:
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(b"Q0")
@@ -531,6 +532,14 @@ class Edges(WithFixtures):
             ("a raw C1 byte in an 8-bit locale", b"latin/y\t\r", "en_US.ISO-8859-1", [b"latin/y\\x9B2J"], "Q0"),
             ("standard error", b"'nope\xc2\x9b'\r", "C.UTF-8", [b"mzinspect: nope\\xC2\\x9B: No such file"],
              "unreadable"),
+            # Characters that reorder or hide text, which the terminal would
+            # show as if printable: an .exe shown as a .jpg.
+            ("disguising names in Tab's list", b"bidi/\t\t\x15plain.exe\r", "C.UTF-8",
+             [b"invoice\\xE2\\x80\\xAEgpj.exe", b"zero\\xE2\\x80\\x8Bwidth.exe"], "Q4"),
+            ("a disguising name completed in the line", b"bidi/i\t\r", "C.UTF-8",
+             [b"bidi/invoice\\xE2\\x80\\xAEgpj.exe"], "Q0"),
+            ("a disguising name on standard error", b"'nope\xe2\x80\xae'\r", "C.UTF-8",
+             [b"mzinspect: nope\\xE2\\x80\\xAE: No such file"], "unreadable"),
             # No locale at all: names beyond ASCII are listed escaped, and
             # complete to their bytes.
             ("no locale, the list", "中文目录/\t\t\x15plain.exe\r".encode(), None,
@@ -546,7 +555,7 @@ class Edges(WithFixtures):
                 # What the editor and standard error wrote, before any dump
                 # (whose Chinese holds bytes such as 0x9D in UTF-8).
                 before_dump = s.out.split(b"00000000:")[0]
-                raw = [b"\x1b[31m", b"\xc2\x9b", b"\xc2\x9d", b"\xc2\x9c", b"\xff"]
+                raw = [b"\x1b[31m", b"\xc2\x9b", b"\xc2\x9d", b"\xc2\x9c", b"\xff", b"\xe2\x80\xae", b"\xe2\x80\x8b"]
                 for byte in raw + ([b"\x9b"] if lang and "ISO" in lang else []):
                     self.assertNotIn(byte, before_dump, s.tail())
                 self.assertEqual(pass_marks(s.out)[0], mark)
@@ -1307,6 +1316,12 @@ class WindowsConsole(unittest.TestCase):
     def test_why_a_path_failed_shows_at_the_console(self):
         screen = self.run_typed("C.UTF-8", ["不存在.exe".encode()])
         self.assertRegex(screen, r"Can not read the file!\r*\nmzinspect: 不存在\.exe: No such file or directory\r*\n")
+
+    def test_a_disguising_name_is_escaped_at_the_console(self):
+        """A right-to-left override would show the name as "nopeexe.jpg"."""
+        screen = self.run_typed("C.UTF-8", ["nope\u202egpj.exe".encode()])
+        # (The console's own echo of the typed line is the console's.)
+        self.assertIn("mzinspect: nope\\xE2\\x80\\xAEgpj.exe: No such file or directory", screen)
 
     def wine_colour_screen(self, file, **environment):
         """The screen, with its colour sequences, of the file's pass in
