@@ -79,8 +79,11 @@ sanitizer_tests() {
 # Wine's own folder.
 wineserver_path() {
     command -v wineserver && return 0
-    dpkg-query -L wine wine32:i386 wine64 2>/dev/null | grep -m1 '/wineserver$' ||
-        { echo "no wineserver in the Wine packages" >&2; return 1; }
+    local path
+    path=$(dpkg-query -S '*/wine/wineserver' 2>/dev/null | awk -F': ' 'NR == 1 {print $2}')
+    [ -n "$path" ] && [ -x "$path" ] && echo "$path" && return 0
+    echo "no wineserver in the Wine packages" >&2
+    return 1
 }
 
 windows_tests() {
