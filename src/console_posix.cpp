@@ -18,6 +18,7 @@
 #include "console.h"
 #include "line_editor.h"
 #include "posix_write.h"
+#include "signal_exits.h"
 #include "terminfo.h"
 #include "typed_names.h"
 
@@ -141,11 +142,17 @@ void start_console() {
     const char *charset = nl_langinfo(CODESET);
     if (terminal_output && !is_gbk(charset))
         terminal_charset = iconv_open(charset, "GBK");
+    bool utf8 = std::strcmp(charset, "UTF-8") == 0;
     if (typed_at_terminal) {
         start_typed_names(charset);
         line_editing = terminal_output && can_move_cursor();
-        start_terminal(line_editing, std::strcmp(charset, "UTF-8") == 0);
+        start_terminal(line_editing, utf8);
     }
+    // A terminal's modes, or the colour of its output, outlive the program
+    // unless the signals that end or stop it are handled.
+    if (typed_at_terminal || colours)
+        handle_exit_signals(terminal_output, colours || line_editing, colours,
+                            utf8 ? TerminalBytes::UTF8 : is_gbk(charset) ? TerminalBytes::GBK : TerminalBytes::SINGLE);
 }
 
 void stop_console() {

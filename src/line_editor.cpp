@@ -38,6 +38,7 @@
 
 #include "completion.h"
 #include "posix_write.h"
+#include "signal_exits.h"
 #include "typed_names.h"
 #include "words.h"
 
@@ -70,7 +71,8 @@ void set_modes(const termios &modes) {
 }
 
 // What the terminal is left with: its modes as found, pastes unmarked.
-// Called from signal handlers too: write(2) and tcsetattr are safe there.
+// Called from signal handlers too (signal_exits.h): write(2) and tcsetattr
+// are safe there.
 void leave_terminal() {
     if (terminal.editing)
         (void)write(1, PASTES_UNMARKED, sizeof PASTES_UNMARKED - 1);
@@ -91,47 +93,15 @@ void set_handler(int signal_number, void (*handler)(int), int flags) {
     sigaction(signal_number, &action, nullptr);
 }
 
-// Ends the program by the signal, as it would have ended without the
-// handler (reset on entry), once the terminal is as it was found.
-void on_ending_signal(int signal_number) {
-    leave_terminal();
-    raise(signal_number);
-}
-
-// Ctrl-Z: the terminal as it was found while the program is stopped, its
-// reading modes again after fg, and the edit line drawn anew.
-void on_stop(int) {
-    int saved_errno = errno;
-    leave_terminal();
-    set_handler(SIGTSTP, SIG_DFL, 0);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
-    set_handler(SIGTSTP, on_stop, SA_RESTART);
+// Back from Ctrl-Z (signal_exits.h): the reading modes again, and the edit
+// line drawn anew.
+void resume_terminal() {
     enter_terminal();
     resumed = 1;
-    errno = saved_errno;
 }
 
 void on_resize(int) {
     window_resized = 1;
-}
-
-// A signal that the program's caller ignores (nohup's SIGHUP) stays ignored.
-void set_handler_unless_ignored(int signal_number, void (*handler)(int), int flags) {
-    struct sigaction old {};
-    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-        return;
-    set_handler(signal_number, handler, flags);
-}
-
-void keep_the_terminal_sane() {
-    for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        set_handler_unless_ignored(ending, on_ending_signal, SA_RESETHAND | SA_NODEFER);
-    set_handler_unless_ignored(SIGTSTP, on_stop, SA_RESTART);
 }
 
 void read_window_size() {
@@ -1370,7 +1340,7 @@ void start_terminal(bool editing_keys, bool utf8) {
     } else if (terminal.found.c_lflag & ECHO) {
         echo_to = isatty(1) ? 1 : isatty(2) ? 2 : 0;
     }
-    keep_the_terminal_sane();
+    set_terminal_owner(leave_terminal, resume_terminal);
     enter_terminal();
     if (echo_to >= 0 && ioctl(0, FIONREAD, &echoed_ahead) != 0)
         echoed_ahead = 0;

@@ -1165,6 +1165,121 @@ class Colours(unittest.TestCase):
             shutil.rmtree(folder)
 
 
+class ColourWaysOut(WithFixtures):
+    """A signal in the middle of a coloured report: the terminal is left in
+    its default colour, with no character and no escape sequence cut in
+    half, whatever the point it comes at; after Ctrl-Z and fg the colour is
+    the one the report was in."""
+
+    PLAIN = (False, False, False, None)
+    # 200 reports of the usual PE, about 1 MB at a terminal of 256 colours.
+    LINE = b" ".join([b"reloc.exe", b"usual.exe"] * 100) + b"\r"
+
+    def coloured(self, job_control=False):
+        s = Session([PROGRAM], self.folder, environment(EDITING, "C.UTF-8", self.folder, colour=True),
+                    job_control=job_control)
+        s.wait_for_prompts(1)
+        s.type(self.LINE)
+        return s
+
+    def after_texts(self, streams):
+        """Each stream shown by a terminal (tmux), each followed by an
+        echo: the cells of each echo's text. A stream left in a colour gives
+        its echo that colour; one cut in a sequence swallows its start."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-ways-")
+        try:
+            for i, stream in enumerate(streams):
+                with open(os.path.join(folder, "s%d" % i), "wb") as f:
+                    f.write(stream)
+            # After each echo, CAN and a reset, so that a fault of one stream
+            # shows only in its own echo.
+            script = "; ".join("cat s%d; printf 'AFTER%d.\\n\\030\\033[0m\\n'" % (i, i) for i in range(len(streams)))
+            screen = TmuxScreen("sh -c \"%s; printf DONE; sleep 60\"" % script, folder, "C.UTF-8", columns=120,
+                                rows=40, term="xterm-256color")
+            try:
+                end = time.time() + TIMEOUT
+                while "DONE" not in screen.screen() and time.time() < end:
+                    time.sleep(0.1)
+                lines = styled_lines(screen.screen(styles=True))
+            finally:
+                screen.close()
+        finally:
+            shutil.rmtree(folder)
+        texts = {}
+        for cells in lines:
+            row = "".join(character for character, _ in cells)
+            for match in re.finditer(r"AFTER(\d+)\.", row):
+                column = display_width(row[:match.start()])
+                texts[int(match.group(1))] = cells[column:column + display_width(match.group(0))]
+        return texts
+
+    def assert_left_plain(self, streams, what, whole=None):
+        """whole: which streams the terminal driver did not cut (it drops
+        the output it holds when Ctrl-C is typed)."""
+        texts = self.after_texts(streams)
+        for i, (case, stream) in enumerate(zip(what, streams)):
+            with self.subTest(case):
+                if whole is None or whole[i]:
+                    # No character cut in half: the whole stream is UTF-8.
+                    stream.decode("utf-8")
+                self.assertIn(i, texts, "the echo after %s is not on the screen" % case)
+                self.assertEqual({style for _, style in texts[i]}, {self.PLAIN}, case)
+
+    def test_a_signal_at_any_point_leaves_the_default_colour(self):
+        ways = [("SIGTERM", lambda s: os.kill(s.pid, signal.SIGTERM), signal.SIGTERM),
+                ("Ctrl-C", lambda s: s.type(b"\x03"), signal.SIGINT),
+                ("SIGHUP", lambda s: os.kill(s.pid, signal.SIGHUP), signal.SIGHUP),
+                ("SIGQUIT", lambda s: os.kill(s.pid, signal.SIGQUIT), signal.SIGQUIT)]
+        streams, what, whole = [], [], []
+        for name, send, by in ways:
+            # Points in the first report and far into the batch, none on a
+            # chosen byte: the program is mostly waiting for the terminal to
+            # take its output there.
+            for point in [1500, 4000, 7777, 30001, 120000, 400003]:
+                s = self.coloured()
+                s.read_for(TIMEOUT, lambda: len(s.out) > point)
+                send(s)
+                status = s.finish()
+                case = "%s after %d bytes" % (name, point)
+                self.assertTrue(status is not None and os.WIFSIGNALED(status) and os.WTERMSIG(status) == by,
+                                (case, status, s.tail()))
+                self.assertEqual(modes_differ(s.found_modes, s.modes_left), [], case)
+                streams.append(s.out)
+                what.append(case)
+                whole.append(name != "Ctrl-C")
+        self.assert_left_plain(streams, what, whole)
+
+    def test_a_stop_ends_the_colour_and_fg_brings_it_back(self):
+        """SIGTSTP as Ctrl-Z sends it, but by kill: Ctrl-Z typed also has
+        the driver drop the output it holds, and then the stream cannot
+        tell which colour was on (the typed key is WaysOut's)."""
+        streams, what = [], []
+        for point in [2500, 9000, 60001, 200003]:
+            s = self.coloured(job_control=True)
+            pid = s.program_pid()
+            s.read_for(TIMEOUT, lambda: len(s.out) > point)
+            os.kill(pid, signal.SIGTSTP)
+            s.wait_until(lambda: process_state(pid) == "T", "stopped by Ctrl-Z")
+            # All that the program wrote before it stopped.
+            s.read_for(0.3)
+            stopped = s.out
+            streams.append(stopped)
+            what.append("stopped after %d bytes" % point)
+            os.kill(pid, signal.SIGCONT)
+            s.wait_until(lambda: len(s.out) > len(stopped) + 2000, "the report going on after fg")
+            # Before any text, the style that was on before the stop.
+            styles = re.findall(rb"\x1b\[[0-9;]*m", stopped)
+            self.assertGreater(len(styles), 1)
+            self.assertTrue(stopped.endswith(b"\x18\x1b[0m\x1b[?2004l"), stopped[-40:])
+            resumed = s.out[len(stopped):]
+            self.assertTrue(resumed.startswith(styles[-2]) or resumed.startswith(b"\x1b[?2004h" + styles[-2]),
+                            (styles[-2], resumed[:40]))
+            os.kill(pid, signal.SIGTERM)
+            s.finish()
+            self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
+        self.assert_left_plain(streams, what)
+
+
 class NativeLineEditing(unittest.TestCase):
     """Typing paths as a person does: completion, recall, editing keys."""
 
@@ -1424,7 +1539,7 @@ def main():
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
     cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, Edges, Readline, NativeScreenLayout, Colours,
-              NativeLineEditing]
+              ColourWaysOut, NativeLineEditing]
              if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
