@@ -224,10 +224,15 @@ void write_errors(const char *text, std::size_t length) {
 
 namespace {
 
+// The file of the pass where it is the terminal itself, lent to its reading.
+int terminal_as_file = -1;
+
 // A name typed in the terminal's set for a file named in GBK. Kept out of
 // line, so that open_path on a batch is a test and a jump to open(2).
 [[gnu::noinline]] int open_typed_path(const char *path) {
     int file = open(path, O_RDONLY);
+    if (file >= 0 && lend_terminal_to(file))
+        terminal_as_file = file;
     if (file < 0) {
         // Why the path as typed failed is what the user is told.
         int reason = errno;
@@ -257,4 +262,8 @@ long read_file(int file, void *bytes, std::size_t size) {
 
 void close_file(int file) {
     close(file);
+    if (file == terminal_as_file) {
+        terminal_as_file = -1;
+        take_back_terminal();
+    }
 }

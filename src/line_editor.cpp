@@ -93,9 +93,16 @@ void set_handler(int signal_number, void (*handler)(int), int flags) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// Lent to a read of the terminal as a file: in its own line mode, as found.
+bool lent = false;
+
 // Back from Ctrl-Z (signal_exits.h): the reading modes again, and the edit
-// line drawn anew.
+// line drawn anew; or, lent, the modes as found again.
 void resume_terminal() {
+    if (lent) {
+        set_modes(terminal.found);
+        return;
+    }
     enter_terminal();
     resumed = 1;
 }
@@ -1349,6 +1356,19 @@ void start_terminal(bool editing_keys, bool utf8) {
 void stop_terminal() {
     if (terminal.kept)
         leave_terminal();
+}
+
+bool lend_terminal_to(int file) {
+    if (!terminal.kept || lent || !isatty(file) || tcgetsid(file) == -1 || tcgetsid(file) != tcgetsid(0))
+        return false;
+    leave_terminal();
+    lent = true;
+    return true;
+}
+
+void take_back_terminal() {
+    lent = false;
+    enter_terminal();
 }
 
 std::size_t read_edited_line(const char *prompt, char *buffer, std::size_t size) {

@@ -20,6 +20,13 @@ void start_terminal(bool editing, bool utf8);
 // Puts the terminal back in the modes it was found in.
 void stop_terminal();
 
+// A file opened from a typed path that is this terminal itself (/dev/tty,
+// /dev/stdin) is read as cat reads it: in the terminal's own line mode, with
+// its echo, until Ctrl-D; the editor's modes come back with
+// take_back_terminal. Returns whether the terminal was lent.
+bool lend_terminal_to(int file);
+void take_back_terminal();
+
 // Shows the prompt and reads an edited line into buffer (size bytes) with
 // its line end; a line longer than the buffer comes in parts, and the prompt
 // is shown only for a new line. Returns the length, 0 at the end of input

@@ -441,6 +441,36 @@ class WaysOut(WithFixtures):
                 self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
 
 
+class TerminalAsAFile(WithFixtures):
+    """The terminal itself typed as the path: read as cat reads it, in its
+    own line mode with its echo, until Ctrl-D; then the prompt as before."""
+
+    def test_the_terminal_is_read_in_its_own_line_mode(self):
+        for term in TERMS:
+            for path in [b"/dev/tty", b"/dev/stdin"]:
+                with self.subTest(term=term, path=path):
+                    s = start(self.folder, term)
+                    s.wait_for_prompts(1)
+                    s.type(path + b"\r")
+                    s.wait_until(lambda: s.modes()[3] & termios.ICANON and s.modes()[3] & termios.ECHO,
+                                 "the terminal in its own line mode")
+                    shown = len(s.out)
+                    s.type(b"hi there\r")
+                    # Echoed by the terminal, as typed.
+                    s.wait_until(lambda: b"hi there\r\n" in s.out[shown:], "the typed line echoed")
+                    s.type(b"\x04")
+                    # The dump of what was typed, Enter as the line mode makes it.
+                    s.wait_until(lambda: b"00000000: 68 69 20 74 68 65 72 65 0A 00 00" in s.out, "the typed bytes dumped")
+                    # The editor's modes again, and its reading.
+                    s.wait_until(lambda: not s.modes()[3] & (termios.ICANON | termios.ECHO), "the program's modes")
+                    s.type(b"plain.exe\r")
+                    s.wait_until(lambda: b"\tQ4" in s.out, "the next path inspected")
+                    s.type(b"\x04")
+                    self.assertEqual(s.finish(), 0, s.tail())
+                    self.assertEqual(pass_marks(s.out)[-2:], ["Q4", ""])
+                    self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])
+
+
 class Completion(WithFixtures):
     """Tab at a terminal, typed in one write with the keys after it."""
 
@@ -1538,7 +1568,7 @@ def main():
     which.add_argument("--windows")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
-    cases = ([NativeTerminal, TypedAhead, WaysOut, Completion, Edges, Readline, NativeScreenLayout, Colours,
+    cases = ([NativeTerminal, TypedAhead, WaysOut, TerminalAsAFile, Completion, Edges, Readline, NativeScreenLayout, Colours,
               ColourWaysOut, NativeLineEditing]
              if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
