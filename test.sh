@@ -135,6 +135,13 @@ fuzz_tests() {
     step "fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
     build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_FUZZ=ON \
         -DMZINSPECT_TESTS=OFF
+    # The seeds alone reach every function of the code under test: the core
+    # and the console kept in memory (static initializers aside).
+    local unreached
+    unreached=$("$out/fuzz/mzinspect_fuzz" -runs=0 -print_coverage=1 tests/fuzz/corpus 2>&1 |
+        grep '^UNCOVERED_FUNC:' | grep -E " $top/(src/|tests/fuzz/console_memory\.cpp)" |
+        grep -v '_GLOBAL__sub_I_' || true)
+    [ -z "$unreached" ] || { echo "functions that the seeds do not reach:"; echo "$unreached"; return 1; }
     # New inputs go to a copy; a finding is left in fuzz-findings/.
     rm -rf "$out/fuzz-corpus" && mkdir -p "$out/fuzz-corpus" "$out/fuzz-findings"
     cp tests/fuzz/corpus/* "$out/fuzz-corpus/"

@@ -27,6 +27,8 @@ constexpr int MEMORY_FILE = 3;
 // The faults: a small generator of its own, so that a run repeats exactly.
 std::uint32_t fault_state = 0;
 bool full = false;
+// The end of standard input is a failed read (EIO) rather than its end.
+bool input_fails = false;
 // A descriptor that is always writable, for write_all's wait on EAGAIN.
 int writable = -1;
 
@@ -78,10 +80,15 @@ void set_memory_colours(bool on) {
 void set_memory_faults(std::uint32_t seed) {
     fault_state = seed;
     full = false;
+    input_fails = seed != 0 && (seed >> 8) % 4 == 0;
 }
 
 bool memory_output_full() {
     return full;
+}
+
+bool memory_input_fails() {
+    return input_fails;
 }
 
 std::string take_memory_output() {
@@ -115,6 +122,10 @@ bool flush_output() {
 }
 
 std::size_t read_input(char *buffer, std::size_t size) {
+    if (input_left == 0 && input_fails) {
+        note_read_failure(EIO);
+        return 0;
+    }
     std::size_t part = input_left < size ? input_left : size;
     std::memcpy(buffer, input, part);
     input += part;

@@ -11,16 +11,19 @@
 // within OUTPUT_BOUND bytes without colour), the two passes over the fuzzed
 // file must print the same bytes, each refused path must have its line on
 // standard error, and the status must say whether one was refused. The
-// second run's writes meet faults drawn from the input; they must tell the
-// truth: where no write failed for good, the same bytes, messages and
-// status as the first run; where one did, status 1, a prefix of the first
-// run's output, and the write error named once.
+// second run's writes meet faults drawn from the input, and its input may
+// end in a failed read; they must tell the truth: where no write failed for
+// good, the same bytes and messages as the first run, the read error named
+// once where the read failed, and the same status (1 after a failed read);
+// where a write failed, status 1, a prefix of the first run's output, and
+// the write error named once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "inspector.h"
 #include "memory_console.h"
 
@@ -30,6 +33,7 @@ constexpr size_t OUTPUT_BOUND = 64 * 1024;
 const std::string PROMPT = "Please input the file's path:";
 const std::string CANNOT_READ = "Can not read the file!\n";
 const std::string DISK_FULL = "mzinspect: write error: No space left on device\n";
+const std::string READ_ERROR = "mzinspect: standard input: Input/output error\n";
 
 void fail(const char *what, size_t pass) {
     std::fprintf(stderr, "mzinspect_fuzz: pass %zu: %s\n", pass, what);
@@ -102,23 +106,38 @@ void check_clean_run(const Run &run, bool colour) {
         fail("the status does not say whether a path was refused", 0);
 }
 
+// Takes the one line out of errors; false where it is not there once.
+bool take_line(std::string &errors, const std::string &line) {
+    size_t at = errors.find(line);
+    if (at == std::string::npos || count_of(errors, line) != 1)
+        return false;
+    errors.erase(at, line.size());
+    return true;
+}
+
 void check_faulty_run(const Run &clean, const Run &faulty) {
+    // A failed read at the end is named once, where the run got that far
+    // (a failed write stops it before).
+    std::string errors = faulty.errors;
+    bool read_named = take_line(errors, READ_ERROR);
+    if (count_of(errors, READ_ERROR) != 0 || (read_named && !memory_input_fails()))
+        fail("a read error named that did not happen", 0);
     if (!memory_output_full()) {
+        if (memory_input_fails() && !read_named)
+            fail("a failed read is not named once on standard error", 0);
         if (faulty.output != clean.output)
             fail("writes that were interrupted or cut lost or changed bytes", 0);
-        if (faulty.errors != clean.errors || faulty.status != clean.status)
-            fail("writes that were interrupted or cut changed the messages or the status", 0);
+        if (errors != clean.errors || faulty.status != (memory_input_fails() ? 1 : clean.status))
+            fail("writes that were interrupted or cut, or a failed read, changed the messages or the status", 0);
         return;
     }
     if (faulty.status != 1)
         fail("a failed write did not end the run with status 1", 0);
     if (!starts_with(clean.output, faulty.output))
         fail("the output before a failed write is not the output as it should be", 0);
-    size_t named = faulty.errors.find(DISK_FULL);
-    if (named == std::string::npos || count_of(faulty.errors, DISK_FULL) != 1)
+    std::string others = errors;
+    if (!take_line(others, DISK_FULL))
         fail("a failed write is not named once on standard error", 0);
-    std::string others = faulty.errors;
-    others.erase(named, DISK_FULL.size());
     if (!starts_with(clean.errors, others))
         fail("standard error beside the write error is not as it should be", 0);
 }
@@ -139,10 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
     for (size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
     bool colour = hash & 1;
+    // As the program's main runs the loop.
+    start_console();
     set_memory_colours(colour);
     Run clean = run_once(input, 0);
     check_clean_run(clean, colour);
     Run faulty = run_once(input, hash | 1);
     check_faulty_run(clean, faulty);
+    stop_console();
     return 0;
 }

@@ -36,6 +36,12 @@ SEEDS = {
     "not-mz": (b"ZM\x90\x00" + bytes(60), b"missing.exe\n"),
     "empty-file-words": (b"", b"a b\tc\r\nd\0e\n"),
     "long-word": (b"MZ", b"x" * 4100 + b"\n"),
+    "quoted-words": (header(), b"\"my file.exe\" 'it'\\''s.exe' 'file.exe'\n"),
+    # A quoted path whose closing quote lies too far on to look across.
+    "long-quoted-word": (b"MZ", b'"' + b"q" * 5000 + b' q"\n'),
+    # More passes in one read of standard input than the output buffer
+    # holds: the buffer is written out in the middle of a pass.
+    "passes-beyond-the-buffer": (header(), b"file.exe " * 25 + b"\n"),
 }
 
 os.makedirs(os.path.join(HERE, "corpus"), exist_ok=True)

@@ -21,10 +21,14 @@ void set_memory_file(const void *bytes, std::size_t size);
 void set_memory_colours(bool on);
 // The faults of the next run's writes of standard output, drawn from seed
 // (0: none): EINTR, EAGAIN and short writes, which lose nothing, and, from
-// a point on, ENOSPC, which fails every write after it.
+// a point on, ENOSPC, which fails every write after it; and whether the
+// input ends in a failed read.
 void set_memory_faults(std::uint32_t seed);
 // Whether a write has failed with ENOSPC in this run.
 bool memory_output_full();
+// Whether this run's standard input ends in a failed read (drawn from the
+// faults' seed, for one seed in four).
+bool memory_input_fails();
 // All that has been written to standard output, or standard error, since
 // the last call, taken away.
 std::string take_memory_output();
