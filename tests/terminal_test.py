@@ -420,7 +420,7 @@ class WaysOut(WithFixtures):
                 # Ctrl-Z drops what the program has not read yet, as it does
                 # at bash's prompt: the word must have been taken first.
                 if term == EDITING:
-                    s.wait_until(lambda: PROMPT + b"plain\x1b[J" in s.out, "the typed text drawn")
+                    s.wait_until(lambda: settled(s.out).endswith(PROMPT + b"plain"), "the typed text drawn")
                 else:
                     s.wait_until(lambda: PROMPT + b"plain" in s.out, "the typed text echoed")
                 pid = s.program_pid()
@@ -509,7 +509,7 @@ class Completion(WithFixtures):
         s.wait_for_prompts(1)
         # The folder's two names have nothing in common.
         s.type("中文\t\t".encode())
-        s.wait_until(lambda: PROMPT + "中文目录/\x1b[J".encode() in s.out, "the folder completed")
+        s.wait_until(lambda: settled(s.out).endswith(PROMPT + "中文目录/".encode()), "the folder completed")
         s.read_for(0.3)
         self.assertNotIn("说明".encode(), s.out)
         s.type(b"\t")
@@ -649,7 +649,9 @@ class Readline(WithFixtures):
         for count, keys in enumerate(lines, 1):
             s.wait_for_prompts(count)
             s.type(keys)
-        s.wait_for_prompts(len(lines) + 1)
+        # The next prompt; or, after a line with no path, the cursor on a row
+        # of its own, where the reading goes on with no prompt of its own.
+        s.wait_until(lambda: s.out.count(PROMPT) > len(lines) or settled(s.out).endswith(b"\r\n"), "the line taken")
         s.type(b"\x15\x04")
         self.assertIn(s.finish(), (0, 2 << 8), s.tail())
         self.assertEqual(modes_differ(s.found_modes, s.modes_left), [])

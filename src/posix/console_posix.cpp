@@ -19,6 +19,7 @@
 #include "line_editor.h"
 #include "posix_write.h"
 #include "signal_exits.h"
+#include "terminal.h"
 #include "terminfo.h"
 #include "typed_names.h"
 

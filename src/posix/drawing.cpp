@@ -1,0 +1,134 @@
+// The drawing of the edit line; see drawing.h.
+#include "drawing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "typed_names.h"
+
+namespace {
+
+// The bytes gathered for one drawing.
+struct Drawing {
+    char *out;
+    std::size_t length = 0;
+
+    void add(const char *text, std::size_t size) {
+        if (length + size < DRAWING_SIZE) {
+            std::memcpy(out + length, text, size);
+            length += size;
+        }
+    }
+    void add(const char *text) { add(text, std::strlen(text)); }
+    void move(const char *format, int count) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, count);
+        add(text);
+    }
+    // The characters of text as the terminal shows them (typed_names.h);
+    // whether the last was shown as itself.
+    bool add_shown(const char *text, std::size_t size) {
+        bool whole = true;
+        for (std::size_t at = 0, step; at < size; at += step) {
+            step = character_length(text + at, size - at);
+            length += escape_name(text + at, step, out + length, DRAWING_SIZE - length);
+            whole = shown_character(text + at, step) != 0;
+        }
+        return whole;
+    }
+};
+
+// Only the end of the line is new, and the cursor was and is at the end.
+bool only_added_to(const Screen &screen, const char *prompt, const Line &line, int columns) {
+    return screen.drawn && screen.last_whole && screen.columns == columns && line.cursor == line.length &&
+           screen.cursor_row == screen.last_row && line.length >= screen.length &&
+           std::strcmp(screen.prompt, prompt) == 0 && std::memcmp(screen.text, line.text, screen.length) == 0;
+}
+
+// A line that ends at the right edge leaves the terminal waiting to wrap;
+// a line end takes the cursor to the next row, where it is.
+void end_at_edge(Screen &screen, Drawing &drawing, int *end_row, int *end_column, int columns) {
+    screen.ended_at_row_start = *end_column == columns;
+    if (screen.ended_at_row_start) {
+        drawing.add("\n");
+        ++*end_row;
+        *end_column = 0;
+    }
+}
+
+}  // namespace
+
+void advance(const char *text, std::size_t length, int columns, int *row, int *column) {
+    for (std::size_t at = 0, step; at < length; at += step) {
+        step = character_length(text + at, length - at);
+        int width = character_width(text + at, step);
+        if (*column + width > columns) {
+            ++*row;
+            *column = 0;
+        }
+        *column += width;
+    }
+}
+
+std::size_t draw(Screen &screen, const char *prompt, const Line &line, int columns, char *out) {
+    Drawing drawing{out};
+    if (only_added_to(screen, prompt, line, columns)) {
+        const char *added = line.text + screen.length;
+        std::size_t added_length = line.length - screen.length;
+        if (added_length > 0)
+            screen.last_whole = drawing.add_shown(added, added_length);
+        int end_row = screen.last_row, end_column = screen.end_column;
+        advance(added, added_length, columns, &end_row, &end_column);
+        if (added_length > 0)
+            end_at_edge(screen, drawing, &end_row, &end_column, columns);
+        std::memcpy(screen.text + screen.length, added, added_length);
+        screen.length = line.length;
+        screen.cursor_row = screen.last_row = end_row;
+        screen.end_column = end_column;
+        return drawing.length;
+    }
+    if (screen.cursor_row > 0)
+        drawing.move("\x1b[%dA", screen.cursor_row);
+    drawing.add("\r");
+    drawing.add(prompt);
+    bool whole = drawing.add_shown(line.text, line.length) || line.length == 0;
+    int end_row = 0, end_column = 0;
+    advance(prompt, std::strlen(prompt), columns, &end_row, &end_column);
+    int cursor_row = end_row, cursor_column = end_column;
+    advance(line.text, line.cursor, columns, &cursor_row, &cursor_column);
+    advance(line.text + line.cursor, line.length - line.cursor, columns, &end_row, &end_column);
+    end_at_edge(screen, drawing, &end_row, &end_column, columns);
+    if (cursor_column == columns) {
+        ++cursor_row;
+        cursor_column = 0;
+    }
+    drawing.add("\x1b[J");
+    if (end_row > cursor_row)
+        drawing.move("\x1b[%dA", end_row - cursor_row);
+    drawing.add("\r");
+    if (cursor_column > 0)
+        drawing.move("\x1b[%dC", cursor_column);
+    screen.cursor_row = cursor_row;
+    screen.last_row = end_row;
+    // Kept for a drawing that adds to this one.
+    std::size_t prompt_length = std::strlen(prompt);
+    screen.drawn = prompt_length < sizeof screen.prompt;
+    if (screen.drawn) {
+        std::memcpy(screen.prompt, prompt, prompt_length + 1);
+        std::memcpy(screen.text, line.text, line.length);
+        screen.length = line.length;
+        screen.columns = columns;
+        screen.end_column = end_column;
+        screen.last_whole = whole;
+    }
+    return drawing.length;
+}
+
+std::size_t leave_drawing(Screen &screen, char *out, std::size_t size) {
+    std::size_t length = 0;
+    if (screen.last_row > screen.cursor_row)
+        length = std::size_t(std::snprintf(out, size, "\x1b[%dB", screen.last_row - screen.cursor_row));
+    out[length++] = screen.ended_at_row_start ? '\r' : '\n';
+    screen = Screen{};
+    return length;
+}

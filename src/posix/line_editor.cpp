@@ -1,0 +1,222 @@
+// The loop of the line editor, and the plain reading of lines where the
+// terminal cannot move its cursor; see line_editor.h. The editor's state,
+// the screen's and the line being handed on are the one process-wide each.
+#include "line_editor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "completion.h"
+#include "completion_screen.h"
+#include "drawing.h"
+#include "edit_state.h"
+#include "keys.h"
+#include "posix_write.h"
+#include "terminal.h"
+#include "typed_names.h"
+
+namespace {
+
+EditState state;
+Screen screen;
+const char *prompt = "";
+
+// How the reading of a line ended: Enter; Ctrl-D on an empty line or the end
+// of input; or a line that cannot grow while more of it is typed (a paste
+// longer than the line), whose finished words are then handed on.
+enum LineEnd { ENTERED, INPUT_ENDED, LINE_FULL };
+
+void draw_line() {
+    static char drawn[DRAWING_SIZE];
+    write_all(1, drawn, draw(screen, shown_prompt(state, prompt), state.line, window_columns(), drawn));
+}
+
+// After a resize or Ctrl-Z and fg the screen is not what was drawn.
+void redraw_anew() {
+    if (!terminal_edits())
+        return;
+    screen.drawn = false;
+    draw_line();
+}
+
+void leave_line() {
+    char out[64];
+    write_all(1, out, leave_drawing(screen, out, sizeof out));
+}
+
+// Reads keys until Enter, Ctrl-D on an empty line or the end of input, or a
+// full line, drawing the line whenever all keys that came are taken. The
+// line begins with what a full line left over, if anything.
+LineEnd edit_line() {
+    start_line(state);
+    screen = Screen{};
+    set_redraw(redraw_anew);
+    bool after_idle_tab = false;
+    for (;;) {
+        if (!keys_pending()) {
+            draw_line();
+            if (!wait_for_keys(-1))
+                return INPUT_ENDED;
+        }
+        int key = next_key();
+        if (key == NO_KEY)
+            return INPUT_ENDED;
+        Outcome outcome = in_paste() ? apply_pasted_key(state, key) : apply_key(state, key);
+        bool idle_tab = false;
+        switch (outcome) {
+        case Outcome::GOES_ON: break;
+        case Outcome::ENTERED:
+            // A pasted CR LF is one line end.
+            if (in_paste() && key == '\r')
+                take_byte_if('\n');
+            draw_line();
+            leave_line();
+            return ENTERED;
+        case Outcome::INPUT_ENDED:
+            draw_line();
+            return INPUT_ENDED;
+        case Outcome::LINE_FULL:
+            put_back();
+            draw_line();
+            leave_line();
+            return LINE_FULL;
+        case Outcome::COMPLETE: idle_tab = !complete(state, screen, after_idle_tab, draw_line); break;
+        case Outcome::LITERAL_NEXT: insert_literal(state, next_byte(-1)); break;
+        case Outcome::CLEAR_SCREEN:
+            write_text("\x1b[H\x1b[2J");
+            screen = Screen{};
+            break;
+        case Outcome::PASTE_BEGINS: set_in_paste(true); break;
+        case Outcome::PASTE_ENDS: set_in_paste(false); break;
+        }
+        if (state.bell)
+            ring_bell();
+        after_idle_tab = idle_tab;
+    }
+}
+
+// ---- Lines as typed, where the terminal cannot move its cursor ----
+
+// The terminal's own keys for these (VERASE and so on), and the usual ones.
+bool is_key(int c, cc_t found, int usual) {
+    return c == usual || (found != _POSIX_VDISABLE && c == found);
+}
+
+// Keys typed before the program took the terminal, which its own line mode
+// has echoed already, are not echoed again.
+int echoed_already = -1;
+
+void echo(const char *text, std::size_t length) {
+    if (echoed_already < 0)
+        echoed_already = echoed_ahead();
+    if (echoed_already > 0)
+        echoed_already -= int(std::min<std::size_t>(length, std::size_t(echoed_already)));
+    else if (echo_descriptor() >= 0)
+        write_all(echo_descriptor(), text, length);
+}
+
+// Takes the characters from `from` to the line's end off the screen and
+// the line: a backspace, a blank and a backspace a column.
+void rub_out(Line &line, std::size_t from) {
+    for (std::size_t at = from, step; at < line.length; at += step) {
+        step = character_length(line.text + at, line.length - at);
+        bool wide = shown_character(line.text + at, step) != 0 && character_width(line.text + at, step) == 2;
+        if (wide)
+            echo("\b\b  \b\b", 6);
+        else
+            echo("\b \b", 3);
+    }
+    line.length = line.cursor = from;
+}
+
+// Without cursor movement: each key added at the end and echoed, Backspace
+// (whole characters), Ctrl-U and Ctrl-W as the terminal's own line mode
+// has them, and no escape sequence. The terminal stays out of its own line
+// mode, so that a line of any length is read and keys typed while a pass
+// prints are not echoed into it.
+LineEnd type_line() {
+    Line &line = state.line;
+    const cc_t *found = found_keys();
+    line.cursor = line.length;
+    for (;;) {
+        int c = next_byte(-1);
+        if (c == NO_KEY)
+            return line.length > 0 ? ENTERED : INPUT_ENDED;
+        if (c == '\r' || c == '\n') {
+            echo("\n", 1);
+            return ENTERED;
+        } else if (is_key(c, found[VEOF], 0x04) || c == 0) {
+            // A zero byte is the end-of-file mark of a Ctrl-D typed before
+            // the program took the terminal, as its line mode leaves it.
+            if (line.length == 0)
+                return INPUT_ENDED;
+        } else if (is_key(c, found[VERASE], 0x7F) || c == 0x08) {
+            if (line.length > 0)
+                rub_out(line, previous_character(line, line.length));
+        } else if (is_key(c, found[VKILL], 0x15)) {
+            rub_out(line, 0);
+        } else if (is_key(c, found[VWERASE], 0x17)) {
+            rub_out(line, spaced_word_before(line, line.length));
+        } else if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
+            if (line.length + 1 >= LINE_SIZE) {
+                put_back();
+                return LINE_FULL;
+            }
+            line.text[line.length++] = char(c);
+            line.cursor = line.length;
+            // A tab as one blank, so that Backspace takes it off whole.
+            echo(c == '\t' ? " " : &line.text[line.length - 1], 1);
+        }
+    }
+}
+
+// The line being handed on: its first `length` bytes, handed so far, and
+// whether a line end follows them.
+struct HandOn {
+    bool on = false;
+    std::size_t length = 0;
+    std::size_t handed = 0;
+    bool line_end = false;
+};
+HandOn hand_on;
+
+// Where a full line is handed on: before its last word, which may go on
+// (by the word rules, a quoted path whole); all of it where one word fills
+// the line, as that word is too long for a path anyway.
+std::size_t finished_words(const Line &line) {
+    std::size_t last_word = word_to_complete(line.text, line.length, line.length, false).start;
+    return last_word > 0 ? last_word : line.length;
+}
+
+}  // namespace
+
+std::size_t read_edited_line(const char *shown, char *buffer, std::size_t size) {
+    Line &line = state.line;
+    if (!hand_on.on) {
+        if (shown != nullptr)
+            prompt = shown;
+        LineEnd end = terminal_edits() ? edit_line() : type_line();
+        if (end == INPUT_ENDED)
+            return 0;
+        if (end == ENTERED)
+            remember_line(state);
+        hand_on.length = end == ENTERED ? line.length : finished_words(line);
+        hand_on.line_end = end == ENTERED;
+        hand_on.on = true;
+        hand_on.handed = 0;
+    }
+    std::size_t rest = hand_on.length - hand_on.handed;
+    std::size_t part = rest < size - 1 ? rest : size - 1;
+    std::memcpy(buffer, line.text + hand_on.handed, part);
+    hand_on.handed += part;
+    if (hand_on.handed == hand_on.length) {
+        if (hand_on.line_end)
+            buffer[part++] = '\n';
+        hand_on.on = false;
+        // What a full line left over begins the next one.
+        std::memmove(line.text, line.text + hand_on.length, line.length - hand_on.length);
+        line.length -= hand_on.length;
+        line.cursor = line.length;
+    }
+    return part;
+}

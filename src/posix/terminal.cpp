@@ -1,0 +1,199 @@
+// The terminal's modes, its window and the waiting for its bytes; see
+// terminal.h.
+#include "terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "posix_write.h"
+#include "signal_exits.h"
+
+namespace {
+
+struct Terminal {
+    termios found;    // as the terminal was found
+    termios reading;  // as the program reads in
+    bool kept = false;
+    // Lines are edited (the terminal can move its cursor), not only typed.
+    bool editing = false;
+    // Lent to a read of the terminal as a file: in its own line mode.
+    bool lent = false;
+    int columns = 80;
+    int rows = 24;
+    // Where typed keys are echoed by the plain reading, if anywhere.
+    int echo_to = -1;
+    int echoed_ahead = 0;
+};
+Terminal terminal;
+
+volatile sig_atomic_t window_resized = 0;
+volatile sig_atomic_t resumed = 0;
+
+// The terminal marks pastes while the editor runs, and never after it.
+constexpr char PASTES_MARKED[] = "\x1b[?2004h";
+constexpr char PASTES_UNMARKED[] = "\x1b[?2004l";
+
+// Sets the modes, again where a signal interrupts the call.
+void set_modes(const termios &modes) {
+    while (tcsetattr(0, TCSANOW, &modes) != 0 && errno == EINTR) {
+    }
+}
+
+// What the terminal is left with: its modes as found, pastes unmarked.
+// Called from signal handlers too (signal_exits.h): write(2) and tcsetattr
+// are safe there.
+void leave_terminal() {
+    if (terminal.editing)
+        (void)write(1, PASTES_UNMARKED, sizeof PASTES_UNMARKED - 1);
+    set_modes(terminal.found);
+}
+
+void enter_terminal() {
+    set_modes(terminal.reading);
+    if (terminal.editing)
+        (void)write(1, PASTES_MARKED, sizeof PASTES_MARKED - 1);
+}
+
+// Back from Ctrl-Z (signal_exits.h): the reading modes again, and the edit
+// line drawn anew; or, lent, the modes as found again.
+void resume_terminal() {
+    if (terminal.lent) {
+        set_modes(terminal.found);
+        return;
+    }
+    enter_terminal();
+    resumed = 1;
+}
+
+void on_resize(int) {
+    window_resized = 1;
+}
+
+void read_window_size() {
+    winsize size{};
+    bool known = ioctl(1, TIOCGWINSZ, &size) == 0;
+    terminal.columns = known && size.ws_col > 0 ? size.ws_col : 80;
+    terminal.rows = known && size.ws_row > 0 ? size.ws_row : 24;
+}
+
+}  // namespace
+
+void start_terminal(bool editing, bool utf8) {
+    if (tcgetattr(0, &terminal.found) != 0)
+        return;
+    terminal.kept = true;
+    terminal.editing = editing;
+    terminal.reading = terminal.found;
+    if (utf8)
+        terminal.reading.c_iflag |= IUTF8;
+    // Every key to the program as typed, also while a pass prints; Ctrl-C
+    // and Ctrl-Z still signal. Output keeps its processing (LF as CR LF).
+    terminal.reading.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    terminal.reading.c_cc[VMIN] = 1;
+    terminal.reading.c_cc[VTIME] = 0;
+    if (terminal.editing) {
+        // Ctrl-S, Ctrl-Q and Ctrl-V to the editor too.
+        terminal.reading.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+        read_window_size();
+        struct sigaction action {};
+        action.sa_handler = on_resize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &action, nullptr);
+    } else if (terminal.found.c_lflag & ECHO) {
+        // Emacs's shell runs its programs with echo off, and shows the line
+        // itself; the echo goes to the terminal even where output is a file.
+        terminal.echo_to = isatty(1) ? 1 : isatty(2) ? 2 : 0;
+    }
+    set_terminal_owner(leave_terminal, resume_terminal);
+    enter_terminal();
+    if (terminal.echo_to >= 0 && ioctl(0, FIONREAD, &terminal.echoed_ahead) != 0)
+        terminal.echoed_ahead = 0;
+}
+
+void stop_terminal() {
+    if (terminal.kept)
+        leave_terminal();
+}
+
+bool lend_terminal_to(int file) {
+    if (!terminal.kept || terminal.lent || !isatty(file) || tcgetsid(file) == -1 || tcgetsid(file) != tcgetsid(0))
+        return false;
+    leave_terminal();
+    terminal.lent = true;
+    return true;
+}
+
+void take_back_terminal() {
+    terminal.lent = false;
+    enter_terminal();
+}
+
+bool terminal_edits() {
+    return terminal.editing;
+}
+
+const cc_t *found_keys() {
+    return terminal.found.c_cc;
+}
+
+int window_columns() {
+    return terminal.columns;
+}
+
+int window_rows() {
+    return terminal.rows;
+}
+
+int echo_descriptor() {
+    return terminal.echo_to;
+}
+
+int echoed_ahead() {
+    return terminal.echoed_ahead;
+}
+
+long read_typed(char *bytes, std::size_t size, int timeout, void (*redraw)()) {
+    sigset_t waiting, outside;
+    sigemptyset(&waiting);
+    sigaddset(&waiting, SIGWINCH);
+    sigaddset(&waiting, SIGTSTP);
+    for (;;) {
+        // The flags are looked at with their signals held, and the signals
+        // let in only inside ppoll, so that none is missed between the two.
+        sigprocmask(SIG_BLOCK, &waiting, &outside);
+        if (window_resized || resumed) {
+            window_resized = resumed = 0;
+            sigprocmask(SIG_SETMASK, &outside, nullptr);
+            read_window_size();
+            if (redraw != nullptr)
+                redraw();
+            continue;
+        }
+        pollfd input{0, POLLIN, 0};
+        timespec limit{timeout / 1000, long(timeout % 1000) * 1000000};
+        int ready = ppoll(&input, 1, timeout < 0 ? nullptr : &limit, &outside);
+        sigprocmask(SIG_SETMASK, &outside, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return 0;
+        ssize_t got = ready < 0 ? -1 : read(0, bytes, size);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return got > 0 ? long(got) : -1;
+    }
+}
+
+void write_text(const char *text) {
+    write_all(1, text, std::strlen(text));
+}
+
+void ring_bell() {
+    write_text("\a");
+}
