@@ -1365,6 +1365,22 @@ class NativeLineEditing(unittest.TestCase):
         self.assertEqual(self.passes(screen)[:2], [("plain.exe", "Q4"), ("测试.exe", "Q1")], screen)
         self.assertNotIn("\x1b", screen)
 
+    def test_a_line_that_ends_at_the_edge_keeps_the_rows_above(self):
+        """A line as wide as the window leaves the cursor on the next row:
+        drawn again, it must not climb over the row above the prompt."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-edit-")
+        screen = TmuxScreen("sh -c 'echo the row above; exec %s'" % PROGRAM, folder, "C.UTF-8", columns=80, rows=10)
+        try:
+            screen.wait_for_prompts(1)
+            # 29 columns of prompt and 51 of line; one more and Backspace
+            # draw it whole, the cursor at the edge; Left draws it again.
+            screen.type_keys(("l", "a" * 52), "BSpace", "Left", "Left")
+            shown = screen.screen()
+            self.assertTrue(shown.startswith("the row above\nPlease input the file's path:" + "a" * 51 + "\n"), shown)
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
+
     def test_long_lines_wrap_over_rows(self):
         """In 60 columns: every character of a line wider than the window,
         the one under the cursor too, while it is edited and after Enter."""

@@ -96,6 +96,10 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
     advance(prompt, std::strlen(prompt), columns, &end_row, &end_column);
     int cursor_row = end_row, cursor_column = end_column;
     advance(line.text, line.cursor, columns, &cursor_row, &cursor_column);
+    // The line's end from the cursor on, not from the prompt's end: a line
+    // that wraps, or ends at the edge, ends rows below the prompt.
+    end_row = cursor_row;
+    end_column = cursor_column;
     advance(line.text + line.cursor, line.length - line.cursor, columns, &end_row, &end_column);
     end_at_edge(screen, drawing, &end_row, &end_column, columns);
     if (cursor_column == columns) {

@@ -1,0 +1,190 @@
+// The line editor without a terminal: keys as a terminal sends them (read
+// by keys.h from bytes fed in) applied to the edit state, against the line
+// and cursor that GNU readline leaves; and the drawing of a state as bytes.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing.h"
+#include "edit_state.h"
+#include "keys.h"
+
+namespace {
+
+struct Edited {
+    std::vector<std::string> entered;
+    std::string line;
+    std::size_t cursor;
+};
+
+// The bytes typed, key by key, as the editor's loop takes them; Enter keeps
+// the line and begins the next. Tab completes nothing here.
+Edited type_keys(const std::string &bytes) {
+    static std::unique_ptr<EditState> state;
+    state = std::make_unique<EditState>();
+    Edited edited;
+    feed_keys(bytes.data(), bytes.size());
+    start_line(*state);
+    for (int key; (key = next_key()) != NO_KEY;) {
+        Outcome outcome = in_paste() ? apply_pasted_key(*state, key) : apply_key(*state, key);
+        if (outcome == Outcome::ENTERED) {
+            edited.entered.emplace_back(state->line.text, state->line.length);
+            remember_line(*state);
+            state->line.length = 0;
+            start_line(*state);
+        } else if (outcome == Outcome::LITERAL_NEXT) {
+            insert_literal(*state, next_byte(-1));
+        } else if (outcome == Outcome::PASTE_BEGINS || outcome == Outcome::PASTE_ENDS) {
+            set_in_paste(outcome == Outcome::PASTE_BEGINS);
+        }
+    }
+    edited.line.assign(state->line.text, state->line.length);
+    edited.cursor = state->line.cursor;
+    return edited;
+}
+
+class Keys : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
+    void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
+};
+
+const std::string LEFT = "\x1b[D", CTRL_LEFT = "\x1b[1;5D", CTRL_RIGHT = "\x1b[1;5C", UP = "\x1b[A",
+                  DOWN = "\x1b[B", DELETE = "\x1b[3~", HOME = "\x1b[H", END = "\x1b[F", ALT_B = "\x1b" "b",
+                  ALT_F = "\x1b" "f", ALT_D = "\x1b" "d", ALT_BACKSPACE = "\x1b\x7f", ALT_DOT = "\x1b.",
+                  ALT_Y = "\x1by", PASTE = "\x1b[200~", PASTED = "\x1b[201~";
+
+TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
+    struct Case {
+        const char *what;
+        std::string keys;
+        std::string line;
+        std::size_t cursor;
+    } cases[] = {
+        {"Alt-B twice", "abc def" + ALT_B + ALT_B + "X", "Xabc def", 1},
+        {"Alt-B stops at a slash", "abc/def" + ALT_B + "X", "abc/Xdef", 5},
+        {"Alt-B over Chinese, a letter", "ab \xE4\xB8\xAD\xE6\x96\x87" + ALT_B, "ab \xE4\xB8\xAD\xE6\x96\x87", 3},
+        {"Alt-B from inside a word", "abcdef" + LEFT + LEFT + ALT_B, "abcdef", 0},
+        {"Alt-B over only slashes", "//" + ALT_B, "//", 0},
+        {"Alt-F twice from the start", "one two\x01" + ALT_F + ALT_F + "X", "one twoX", 8},
+        {"Ctrl-Left and Ctrl-Right", "abc def" + CTRL_LEFT + CTRL_LEFT + "X" + CTRL_RIGHT + "Y", "XabcY def", 5},
+        {"Alt-Backspace stops at a dot", "abc/def.exe" + ALT_BACKSPACE, "abc/def.", 8},
+        {"Alt-D", "abc def\x01" + ALT_D + "X", "X def", 1},
+        {"Ctrl-W and Ctrl-Y twice", "abc def\x17\x19\x19", "abc defdef", 10},
+        {"Ctrl-U and Ctrl-Y", "abc\x15xyz\x19", "xyzabc", 6},
+        {"Ctrl-K and Ctrl-Y at the start", "abcdef\x02\x02\x0b\x01\x19", "efabcd", 2},
+        {"kills one after another make one", "aa bb cc\x17\x17\x19", "aa bb cc", 8},
+        {"Alt-Y after Ctrl-Y: the kill before", "one\x17two\x17\x19" + ALT_Y, "one", 3},
+        {"Ctrl-T at the end", "ab\x14", "ba", 2},
+        {"Ctrl-T inside", "abcd\x02\x02\x14", "acbd", 3},
+        {"Ctrl-_ undoes typing", "abc\x1f", "", 0},
+        {"Ctrl-_ undoes a kill", "abc def\x17\x1f", "abc def", 7},
+        {"Ctrl-_ undoes a character put in the middle", "ab\x02" "c\x1f", "ab", 1},
+        {"Ctrl-V Tab", "us\x16\tx", "us\tx", 4},
+        {"Delete and Ctrl-D inside", "abcd\x02\x02" + DELETE + "\x04", "ab", 2},
+        {"Home and End", "bc" + HOME + "a" + END + "d", "abcd", 4},
+        {"Backspace takes a whole character", "a\xE4\xB8\xAD\x7f", "a", 1},
+        {"Left over a whole character", "\xE4\xB8\xAD" "b" + LEFT + LEFT + "a", "a\xE4\xB8\xAD" "b", 1},
+        {"a pasted Tab is text, a key is not", PASTE + "a\tb\x01" + PASTED, "a\tb", 3},
+        {"an unknown sequence edits nothing", "ab\x1b[15~c", "abc", 3},
+        {"Ctrl-L changes nothing", "ab\x0c" "c", "abc", 3},
+    };
+    for (const Case &c : cases) {
+        Edited edited = type_keys(c.keys);
+        EXPECT_EQ(edited.line, c.line) << c.what;
+        EXPECT_EQ(edited.cursor, c.cursor) << c.what;
+    }
+}
+
+TEST_F(Keys, HistoryLastWordAndSearch) {
+    struct Case {
+        const char *what;
+        std::string keys;
+        std::vector<std::string> entered;
+        std::string line;
+        std::size_t cursor;
+    } cases[] = {
+        {"Up, an edit, Down and Up: the edit kept", "one\rtwo\r" + UP + "\x01x" + DOWN + UP, {"one", "two"}, "xtwo",
+         4},
+        {"after Enter the lines are as typed", "one\rtwo\r" + UP + "\x01x\r" + UP + UP, {"one", "two", "xtwo"},
+         "two", 3},
+        {"an empty line and the one before are not kept again", "a\r\ra\r" + UP + UP, {"a", "", "a"}, "a", 1},
+        {"Alt-. puts in the last word", "a b\rx " + ALT_DOT, {"a b"}, "x b", 3},
+        {"Alt-. again: the line before that", "first\rsecond\r" + ALT_DOT + ALT_DOT, {"first", "second"}, "first",
+         5},
+        {"Ctrl-R finds a line, the cursor on the match", "plain.exe\rother\r\x12la", {"plain.exe", "other"},
+         "plain.exe", 1},
+        {"Ctrl-R again: an older line", "ab1\rab2\r\x12" "ab\x12", {"ab1", "ab2"}, "ab1", 0},
+        {"Ctrl-G: the line as it was", "abc\rzz\x12" "ab\x07", {"abc"}, "zz", 2},
+        {"Enter takes the line found", "abc\rx\x15\x12" "bc\r", {"abc", "abc"}, "", 0},
+    };
+    for (const Case &c : cases) {
+        Edited edited = type_keys(c.keys);
+        EXPECT_EQ(edited.entered, c.entered) << c.what;
+        EXPECT_EQ(edited.line, c.line) << c.what;
+        EXPECT_EQ(edited.cursor, c.cursor) << c.what;
+    }
+}
+
+// A line of the given text and cursor (the end where npos).
+Line line_of(const std::string &text, std::size_t cursor = std::string::npos) {
+    Line line;
+    line.length = text.size();
+    text.copy(line.text, text.size());
+    line.cursor = cursor == std::string::npos ? text.size() : cursor;
+    return line;
+}
+
+std::string drawn(Screen &screen, const char *prompt, const Line &line, int columns) {
+    static char out[DRAWING_SIZE];
+    return std::string(out, draw(screen, prompt, line, columns, out));
+}
+
+TEST_F(Keys, DrawingWritesWhatChanged) {
+    struct Case {
+        const char *what;
+        std::string before;  // drawn first, at the end, where not empty
+        std::string line;
+        std::size_t cursor;
+        int columns;
+        std::string bytes;
+    } cases[] = {
+        {"an empty line", "", "", 0, 80, "\rP:\x1b[J\r\x1b[2C"},
+        {"the cursor inside", "", "abcd", 2, 80, "\rP:abcd\x1b[J\r\x1b[4C"},
+        {"a character typed at the end", "abc", "abcd", 4, 80, "d"},
+        {"a paste at the end", "abc", "abc def ghi", 11, 80, " def ghi"},
+        {"a character typed in the middle", "abc", "abXc", 3, 80, "\rP:abXc\x1b[J\r\x1b[5C"},
+        {"a character taken off", "abc", "ab", 2, 80, "\rP:ab\x1b[J\r\x1b[4C"},
+        {"a line that ends at the edge", "", "abc", 3, 5, "\rP:abc\n\x1b[J\r"},
+        {"typed up to the edge", "ab", "abc", 3, 5, "c\n"},
+        {"past the edge, from the row's start", "abc", "abcd", 4, 5, "d"},
+        {"wrapped, the cursor on the first row", "", "abcdefg", 1, 5, "\rP:abcdefg\x1b[J\x1b[1A\r\x1b[3C"},
+        {"a wide character that does not fit wraps", "", "abc\xE4\xB8\xAD", 6, 6, "\rP:abc\xE4\xB8\xAD\x1b[J\r\x1b[2C"},
+        {"a control character as \\xHH", "", "a\x1b" "b", 3, 80, "\rP:a\\x1Bb\x1b[J\r\x1b[8C"},
+        {"a character completed after its first byte", "a\xE4", "a\xE4\xB8\xAD", 4, 80,
+         "\rP:a\xE4\xB8\xAD\x1b[J\r\x1b[5C"},
+    };
+    for (const Case &c : cases) {
+        Screen screen;
+        if (!c.before.empty())
+            drawn(screen, "P:", line_of(c.before), c.columns);
+        EXPECT_EQ(drawn(screen, "P:", line_of(c.line, c.cursor), c.columns), c.bytes) << c.what;
+    }
+}
+
+TEST_F(Keys, DrawingAnewAfterAnotherPromptOrWidth) {
+    Screen screen;
+    drawn(screen, "P:", line_of("abc"), 80);
+    EXPECT_EQ(drawn(screen, "(reverse-i-search)`': ", line_of("abc"), 80),
+              "\r(reverse-i-search)`': abc\x1b[J\r\x1b[25C");
+    // Narrower: the line over three rows from where the cursor stood.
+    EXPECT_EQ(drawn(screen, "(reverse-i-search)`': ", line_of("abc"), 10),
+              "\r(reverse-i-search)`': abc\x1b[J\r\x1b[5C");
+    // And from its third row, the next drawing goes up two.
+    EXPECT_EQ(drawn(screen, "P:", line_of("abc"), 10), "\x1b[2A\rP:abc\x1b[J\r\x1b[5C");
+}
+
+}  // namespace
