@@ -31,13 +31,43 @@ STARTING_SIGNALS = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM
                     signal.SIGTTOU, signal.SIGPIPE, signal.SIGWINCH]
 
 
+# Where only the cursor moves on the edit line: a move up or down, CR and a
+# move right; and where the line only grows, its new characters written at
+# its end.
+CURSOR_MOVE = rb"(?:\x1b\[\d+[AB])?\r(?:\x1b\[\d+C)?(?!\n)"
+
+
 def settled(out):
-    """The terminal's bytes with each run of the editor's drawings replaced
-    by what the last of them leaves: the prompt and the line as typed. A
-    bell is dropped."""
+    """The terminal's bytes with each edit line's drawings replaced by what
+    the last of them leaves: the prompt and the line as typed. A drawing of
+    the whole line takes the place of the line drawn before it, text after
+    a drawing adds to it, and a move of the cursor changes nothing; the line
+    ends at the next line end. A bell is dropped."""
     for mark in PASTE_MARKS:
         out = out.replace(mark, b"")
-    return re.sub(rb"(?:" + DRAWING + rb")+", lambda m: m.group(1), out.replace(b"\a", b""))
+    out = out.replace(b"\a", b"")
+    settled_out, line, at = b"", None, 0
+    drawing, move = re.compile(DRAWING), re.compile(CURSOR_MOVE)
+    while at < len(out):
+        whole = drawing.match(out, at)
+        if whole:
+            line = whole.group(1)
+            at = whole.end()
+            continue
+        if line is not None:
+            moved = move.match(out, at)
+            if moved and moved.end() > at:
+                at = moved.end()
+                continue
+            if out.startswith(b"\r\n", at) or out[at:at + 1] == b"\n":
+                settled_out += line
+                line = None
+                continue
+            line += out[at:at + 1]
+        else:
+            settled_out += out[at:at + 1]
+        at += 1
+    return settled_out + (line or b"")
 
 
 def environment(term, lang, home, colour=False):

@@ -41,8 +41,27 @@ struct Drawing {
 // Only the end of the line is new, and the cursor was and is at the end.
 bool only_added_to(const Screen &screen, const char *prompt, const Line &line, int columns) {
     return screen.drawn && screen.last_whole && screen.columns == columns && line.cursor == line.length &&
-           screen.cursor_row == screen.last_row && line.length >= screen.length &&
+           screen.cursor_row == screen.last_row && screen.cursor_column == screen.end_column &&
+           line.length >= screen.length &&
            std::strcmp(screen.prompt, prompt) == 0 && std::memcmp(screen.text, line.text, screen.length) == 0;
+}
+
+// The same prompt and line as drawn: only the cursor may have moved.
+bool only_moved(const Screen &screen, const char *prompt, const Line &line, int columns) {
+    return screen.drawn && screen.columns == columns && line.length == screen.length &&
+           std::strcmp(screen.prompt, prompt) == 0 && std::memcmp(screen.text, line.text, line.length) == 0;
+}
+
+// Where the cursor at `cursor` stands: rows below the prompt's first, and
+// its column; at the right edge, the start of the next row, as drawn.
+void cursor_place(const char *prompt, const Line &line, int columns, int *row, int *column) {
+    *row = *column = 0;
+    advance(prompt, std::strlen(prompt), columns, row, column);
+    advance(line.text, line.cursor, columns, row, column);
+    if (*column == columns) {
+        ++*row;
+        *column = 0;
+    }
 }
 
 // A line that ends at the right edge leaves the terminal waiting to wrap;
@@ -84,7 +103,23 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
         std::memcpy(screen.text + screen.length, added, added_length);
         screen.length = line.length;
         screen.cursor_row = screen.last_row = end_row;
-        screen.end_column = end_column;
+        screen.cursor_column = screen.end_column = end_column;
+        return drawing.length;
+    }
+    if (only_moved(screen, prompt, line, columns)) {
+        int row, column;
+        cursor_place(prompt, line, columns, &row, &column);
+        if (row == screen.cursor_row && column == screen.cursor_column)
+            return 0;
+        if (row < screen.cursor_row)
+            drawing.move("\x1b[%dA", screen.cursor_row - row);
+        else if (row > screen.cursor_row)
+            drawing.move("\x1b[%dB", row - screen.cursor_row);
+        drawing.add("\r");
+        if (column > 0)
+            drawing.move("\x1b[%dC", column);
+        screen.cursor_row = row;
+        screen.cursor_column = column;
         return drawing.length;
     }
     if (screen.cursor_row > 0)
@@ -113,8 +148,9 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
     if (cursor_column > 0)
         drawing.move("\x1b[%dC", cursor_column);
     screen.cursor_row = cursor_row;
+    screen.cursor_column = cursor_column;
     screen.last_row = end_row;
-    // Kept for a drawing that adds to this one.
+    // Kept for a drawing that adds to this one, or moves its cursor.
     std::size_t prompt_length = std::strlen(prompt);
     screen.drawn = prompt_length < sizeof screen.prompt;
     if (screen.drawn) {

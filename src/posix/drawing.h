@@ -4,7 +4,8 @@
 // the screen, the one under the cursor included, and stays there after
 // Enter. From the state of the screen, the line and the window's width to
 // the bytes that bring the screen there; what a drawing left is kept, so
-// that a character typed at the end of the line writes that character.
+// that a character typed at the end of the line writes that character, and
+// a key that only moves the cursor writes the move.
 #ifndef MZINSPECT_DRAWING_H
 #define MZINSPECT_DRAWING_H
 
@@ -17,6 +18,7 @@ struct Screen {
     // Where the terminal's cursor is: rows below the prompt's first row;
     // and how many rows the drawing took below that first row.
     int cursor_row = 0;
+    int cursor_column = 0;
     int last_row = 0;
     // The last drawing ended on a row of its own (the line filled the row
     // before): Enter needs no line end of its own then.
