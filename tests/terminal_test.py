@@ -517,6 +517,35 @@ class Completion(WithFixtures):
         s.type(b"\x15\x04")
         self.assertEqual(s.finish(), 0, s.tail())
 
+class LargeFolders(unittest.TestCase):
+    """Tab counts every name of a folder, however many."""
+
+    def test_every_name_counts(self):
+        for count in [5000, 100000]:
+            with self.subTest(count=count):
+                folder = tempfile.mkdtemp(prefix="mzinspect-many-")
+                try:
+                    for i in range(count):
+                        open(os.path.join(folder, "a%06d.exe" % i), "wb").close()
+                    with open(os.path.join(folder, "b.exe"), "wb") as f:
+                        f.write(b"QB")
+                    s = start(folder)
+                    s.wait_for_prompts(1)
+                    # Nothing in common: the first Tab puts in nothing (not an
+                    # "a", as if every name began with it), the second asks.
+                    s.type(b"\t\t")
+                    question = b"Display all %d possibilities? (y or n)" % (count + 1)
+                    s.wait_until(lambda: question in s.out, "the question", 60)
+                    s.type(b"n")
+                    s.type(b"b\t\r")
+                    s.wait_until(lambda: b"\tQB" in s.out, "the one b name completed and opened", 60)
+                    s.type(b"\x04")
+                    self.assertEqual(s.finish(), 0, s.tail())
+                    self.assertTrue(settled(s.out).startswith(PROMPT + b"\r\n" + question), s.out[:300])
+                finally:
+                    shutil.rmtree(folder)
+
+
 class Edges(WithFixtures):
     """What reaches the terminal from names on disk and typed lines: nothing
     that a terminal acts on, and no line cut into a path that opens."""
@@ -1586,7 +1615,7 @@ def main():
     which.add_argument("--windows")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
-    cases = ([NativeTerminal, TypedAhead, WaysOut, TerminalAsAFile, Completion, Edges, Readline, NativeScreenLayout, Colours,
+    cases = ([NativeTerminal, TypedAhead, WaysOut, TerminalAsAFile, Completion, LargeFolders, Edges, Readline, NativeScreenLayout, Colours,
               ColourWaysOut, NativeLineEditing]
              if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
