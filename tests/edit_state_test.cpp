@@ -191,4 +191,21 @@ TEST_F(Keys, DrawingAnewAfterAnotherPromptOrWidth) {
     EXPECT_EQ(drawn(screen, "P:", line_of("abc"), 10), "\x1b[2A\rP:abc\x1b[J\r\x1b[5C");
 }
 
+TEST_F(Keys, AfterAResizeNoDrawingClimbsOverTheRowsAbove) {
+    Line line = line_of(std::string(30, 'a'));
+    // Drawn over two rows of 20; the window then 80 wide: on a terminal that
+    // reflows its lines the prompt's row is the cursor's, and going up one
+    // would climb over the row above it.
+    Screen screen;
+    drawn(screen, "P:", line, 20);
+    resized(screen, "P:", line, 80);
+    EXPECT_EQ(drawn(screen, "P:", line, 80), "\rP:" + std::string(30, 'a') + "\x1b[J\r\x1b[32C");
+    // Narrower: the rows it was drawn on, as a terminal that does not
+    // reflow keeps them.
+    Screen narrowed;
+    drawn(narrowed, "P:", line, 20);
+    resized(narrowed, "P:", line, 10);
+    EXPECT_EQ(drawn(narrowed, "P:", line, 10), "\x1b[1A\rP:" + std::string(30, 'a') + "\x1b[J\r\x1b[2C");
+}
+
 }  // namespace

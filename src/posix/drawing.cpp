@@ -164,6 +164,16 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
     return drawing.length;
 }
 
+void resized(Screen &screen, const char *prompt, const Line &line, int columns) {
+    if (screen.drawn && screen.columns != columns) {
+        int row, column;
+        cursor_place(prompt, line, columns, &row, &column);
+        if (row < screen.cursor_row)
+            screen.cursor_row = row;
+    }
+    screen.drawn = false;
+}
+
 std::size_t leave_drawing(Screen &screen, char *out, std::size_t size) {
     std::size_t length = 0;
     if (screen.last_row > screen.cursor_row)

@@ -35,7 +35,7 @@ void draw_line() {
 void redraw_anew() {
     if (!terminal_edits())
         return;
-    screen.drawn = false;
+    resized(screen, shown_prompt(state, prompt), state.line, window_columns());
     draw_line();
 }
 
