@@ -2,6 +2,7 @@
 // number formats printed into it, and the messages of standard error.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console.h"
@@ -18,6 +19,11 @@ bool dark_background = false;
 
 bool write_failed = false;
 bool read_failed = false;
+
+bool colour_refused() {
+    const char *no_colour = std::getenv("NO_COLOR");
+    return no_colour != nullptr && no_colour[0] != '\0';
+}
 
 void start_output() {
     write_failed = false;

@@ -54,6 +54,15 @@ inline void print_style(std::string_view sequence) {
         print_text(sequence);
 }
 
+// Whether the user asks for no colour: NO_COLOR set and not empty
+// (no-color.org), on either platform.
+bool colour_refused();
+
+// The first byte of one of GBK's two-byte characters.
+inline bool is_gbk_lead(unsigned char byte) {
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
 // "%0*X": value as `digits` upper-case hex digits, at most 8.
 void print_hex(std::uint32_t value, int digits);
 // "%u"

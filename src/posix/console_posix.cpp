@@ -42,7 +42,7 @@ bool line_editing = false;
 bool is_gbk_pair(const char *text, std::size_t length) {
     auto lead = (unsigned char)text[0];
     auto trail = length > 1 ? (unsigned char)text[1] : 0;
-    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+    return is_gbk_lead(lead) && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
 }
 
 // Converts from *text on into shown, as far as either reaches. A character
@@ -126,8 +126,7 @@ void start_console() {
     // A closed pipe then fails the write, and the program ends with status 1.
     std::signal(SIGPIPE, SIG_IGN);
     bool terminal_output = isatty(1);
-    const char *no_colour = std::getenv("NO_COLOR");
-    colours = terminal_output && can_move_cursor() && (no_colour == nullptr || no_colour[0] == '\0');
+    colours = terminal_output && can_move_cursor() && !colour_refused();
     if (colours) {
         terminal_colours = colours_of_terminal();
         colours = terminal_colours >= 8;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "console.h"
 #include "posix_write.h"
 
 namespace {
@@ -238,7 +239,7 @@ unsigned long rest_of_unit(const char *bytes, unsigned long done, unsigned long 
         // start, where a write begins on a whole character.
         unsigned long at = 0;
         while (at < done)
-            at += byte(at) >= 0x81 ? 2 : 1;
+            at += is_gbk_lead(byte(at)) ? 2 : 1;
         end = at;
     }
     if (end > length)

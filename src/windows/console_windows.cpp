@@ -168,7 +168,7 @@ bool write_to_console(std::size_t length) {
             shown[count++] = byte == 0 ? L' ' : wchar_t(byte);
             console_column += 1;
             p += 1;
-        } else if (p + 1 == length && byte >= 0x81 && byte <= 0xFE) {
+        } else if (p + 1 == length && is_gbk_lead(byte)) {
             break;
         } else if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, pass_output + p, 2, shown + count, 1) == 1) {
             count += 1;
@@ -203,10 +203,9 @@ void start_console() {
         // 10 and later), else through its attributes. MZINSPECT_LEGACY_CONSOLE
         // makes a console that takes them be taken for one that refuses
         // them, so that the tests can show the older consoles' way.
-        const char *no_colour = std::getenv("NO_COLOR");
         const char *legacy = std::getenv("MZINSPECT_LEGACY_CONSOLE");
         CONSOLE_SCREEN_BUFFER_INFO info;
-        colours = no_colour == nullptr || no_colour[0] == '\0';
+        colours = !colour_refused();
         if (colours && (legacy != nullptr && legacy[0] == '1' ? false
                                                                : SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) == FALSE) {
             colours = GetConsoleScreenBufferInfo(out, &info) != 0;
