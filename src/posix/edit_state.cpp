@@ -2,24 +2,18 @@
 #include "edit_state.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <cwchar>
 
 #include "completion.h"
 #include "keys.h"
-#include "typed_names.h"
 #include "words.h"
 
 namespace {
 
 // ---- The line ----
 
-std::size_t next_character(const Line &line, std::size_t at) {
-    return at < line.length ? at + character_length(line.text + at, line.length - at) : at;
-}
-
+// Puts text in at the cursor; a line that has no room for it rings, once
+// until it shrinks.
 void insert(EditState &state, const char *text, std::size_t length) {
     Line &line = state.line;
     if (line.length + length >= LINE_SIZE) {
@@ -32,54 +26,6 @@ void insert(EditState &state, const char *text, std::size_t length) {
     std::memcpy(line.text + line.cursor, text, length);
     line.length += length;
     line.cursor += length;
-}
-
-void erase(Line &line, std::size_t from, std::size_t to) {
-    line.rung_for_full = false;
-    std::memmove(line.text + from, line.text + to, line.length - to);
-    line.length -= to - from;
-    if (line.cursor >= to)
-        line.cursor -= to - from;
-    else if (line.cursor > from)
-        line.cursor = from;
-}
-
-void set_line(Line &line, const char *text, std::size_t length) {
-    line.length = std::min(length, LINE_SIZE - 1);
-    std::memmove(line.text, text, line.length);
-    line.cursor = line.length;
-}
-
-// readline's words for Alt-B, Alt-F, Alt-D and Alt-Backspace: letters and
-// digits (any character beyond ASCII counts as a letter), so that they stop
-// at '/', '.' and the like.
-bool is_word_character(const Line &line, std::size_t at) {
-    auto byte = (unsigned char)line.text[at];
-    return byte >= 0x80 || std::isalnum(byte);
-}
-
-std::size_t word_end_after(const Line &line, std::size_t at) {
-    while (at < line.length && !is_word_character(line, at))
-        at = next_character(line, at);
-    while (at < line.length && is_word_character(line, at))
-        at = next_character(line, at);
-    return at;
-}
-
-// One pass over the line up to `at`, as characters can only be told apart
-// from the start (a GBK pair's second byte looks like a first): the start
-// of the last word before `at`.
-std::size_t word_start_before(const Line &line, std::size_t at) {
-    std::size_t word = 0;
-    bool in_word = false;
-    for (std::size_t start = 0; start < at; start = next_character(line, start)) {
-        bool letter = is_word_character(line, start);
-        if (letter && !in_word)
-            word = start;
-        in_word = letter;
-    }
-    // Nothing but non-letters before `at`: the line's start.
-    return word;
 }
 
 // ---- The kill ring ----
@@ -167,52 +113,6 @@ void undo_change(EditState &state) {
     line.cursor = undo.cursor[undo.count];
 }
 
-// ---- History ----
-
-const char *history_line(const History &history, int index) {
-    return history.lines + history.starts[index];
-}
-
-std::size_t history_length(const History &history, int index) {
-    std::size_t end = index + 1 < history.count ? history.starts[index + 1] : history.used;
-    return end - history.starts[index] - 1;
-}
-
-int edit_of(const History &history, int index) {
-    for (int i = 0; i < history.edit_count; ++i)
-        if (history.edited[i] == index)
-            return i;
-    return -1;
-}
-
-// The line as it is now, kept as the edit of the line recalled.
-void keep_edit(EditState &state) {
-    History &history = state.history;
-    int slot = edit_of(history, history.recalled);
-    if (slot < 0 && history.edit_count < History::EDITS)
-        slot = history.edit_count++;
-    if (slot < 0)
-        return;
-    history.edited[slot] = history.recalled;
-    std::memcpy(history.edits[slot], state.line.text, state.line.length);
-    history.edit_length[slot] = state.line.length;
-}
-
-void recall(EditState &state, int index) {
-    History &history = state.history;
-    if (index < 0 || index > history.count || index == history.recalled)
-        return;
-    keep_edit(state);
-    history.recalled = index;
-    int slot = edit_of(history, index);
-    if (slot >= 0)
-        set_line(state.line, history.edits[slot], history.edit_length[slot]);
-    else if (index < history.count)
-        set_line(state.line, history_line(history, index), history_length(history, index));
-    else
-        set_line(state.line, "", 0);
-}
-
 // Alt-.: the last word of the line before, put in at the cursor; again at
 // once, the last word of the line before that, in its place.
 void insert_last_word(EditState &state) {
@@ -243,93 +143,6 @@ void insert_last_word(EditState &state) {
     history.last_word_start = line.cursor;
     insert(state, text + start, length - start);
     history.last_word_end = line.cursor;
-}
-
-// ---- Incremental search ----
-
-void set_search_prompt(Search &search) {
-    std::snprintf(search.prompt, sizeof search.prompt, "(%s%si-search)`", search.failed ? "failed " : "",
-                  search.backwards ? "reverse-" : "");
-    std::size_t used = std::strlen(search.prompt);
-    used += escape_name(search.text, search.length, search.prompt + used, sizeof search.prompt - used - 4);
-    std::snprintf(search.prompt + used, sizeof search.prompt - used, "': ");
-}
-
-// Looks from line `from` on, in the search's direction, for the text.
-void search_from(EditState &state, int from) {
-    Search &search = state.search;
-    History &history = state.history;
-    search.failed = true;
-    if (from >= history.count)
-        from = history.count - 1;
-    for (int index = from; index >= 0 && index < history.count; index += search.backwards ? -1 : 1) {
-        const char *text = history_line(history, index);
-        std::size_t length = history_length(history, index);
-        for (std::size_t at = 0; at + search.length <= length; ++at) {
-            if (std::memcmp(text + at, search.text, search.length) == 0) {
-                search.failed = false;
-                search.found = index;
-                history.recalled = index;
-                set_line(state.line, text, length);
-                state.line.cursor = at;
-                set_search_prompt(search);
-                return;
-            }
-        }
-    }
-    set_search_prompt(search);
-}
-
-void start_search(EditState &state, bool backwards) {
-    Search &search = state.search;
-    keep_edit(state);
-    search.on = true;
-    search.backwards = backwards;
-    search.length = 0;
-    search.failed = false;
-    search.found = state.history.recalled;
-    std::memcpy(search.saved, state.line.text, state.line.length);
-    search.saved_length = state.line.length;
-    search.saved_cursor = state.line.cursor;
-    set_search_prompt(search);
-}
-
-// A key while searching; false where it ends the search and is to be taken
-// as an editing key after it.
-bool search_key(EditState &state, int key) {
-    Search &search = state.search;
-    if (key == 0x12 || key == 0x13) {
-        search.backwards = key == 0x12;
-        search_from(state, search.found + (search.backwards ? -1 : 1));
-        if (search.failed)
-            state.bell = true;
-        return true;
-    }
-    if (key == 0x07) {  // Ctrl-G: the line as it was
-        search.on = false;
-        set_line(state.line, search.saved, search.saved_length);
-        state.line.cursor = search.saved_cursor;
-        return true;
-    }
-    if (key == 0x7F || key == 0x08) {
-        if (search.length > 0)
-            --search.length;
-        search.backwards = true;
-        search_from(state, state.history.count - 1);
-        return true;
-    }
-    if (key >= 0x20 && key < 0x100 && key != 0x7F) {
-        if (search.length < sizeof search.text)
-            search.text[search.length++] = char(key);
-        search_from(state, search.found);
-        if (search.failed)
-            state.bell = true;
-        return true;
-    }
-    // Any other key takes the line found and goes on as itself; Esc alone
-    // only takes it.
-    search.on = false;
-    return key == IGNORED;
 }
 
 // ---- Keys ----
@@ -421,7 +234,7 @@ Outcome edit(EditState &state, int c) {
     case 0x1F: undo_change(state); return Outcome::GOES_ON;  // Ctrl-_
     case 0x12:  // Ctrl-R
     case 0x13:  // Ctrl-S
-        start_search(state, c == 0x12);
+        start_search(state.search, state.history, line, c == 0x12);
         return Outcome::GOES_ON;
     case 0x16: return Outcome::LITERAL_NEXT;  // Ctrl-V
     case 0x0C: return Outcome::CLEAR_SCREEN;
@@ -431,8 +244,8 @@ Outcome edit(EditState &state, int c) {
             return type_byte(state, c) ? Outcome::GOES_ON : Outcome::LINE_FULL;
     }
     switch (c) {
-    case UP: recall(state, state.history.recalled - 1); break;
-    case DOWN: recall(state, state.history.recalled + 1); break;
+    case UP: recall(state.history, line, state.history.recalled - 1); break;
+    case DOWN: recall(state.history, line, state.history.recalled + 1); break;
     case LEFT: line.cursor = previous_character(line, line.cursor); break;
     case RIGHT: line.cursor = next_character(line, line.cursor); break;
     case HOME: line.cursor = 0; break;
@@ -474,37 +287,6 @@ void end_key(EditState &state) {
 
 }  // namespace
 
-std::size_t character_length(const char *text, std::size_t left) {
-    std::size_t length = shown_character(text, left);
-    return length == 0 ? 1 : length;
-}
-
-std::size_t previous_character(const Line &line, std::size_t at) {
-    std::size_t start = 0;
-    for (std::size_t next;
-         start < at && (next = start + character_length(line.text + start, line.length - start)) < at;)
-        start = next;
-    return start;
-}
-
-int character_width(const char *text, std::size_t length) {
-    if (shown_character(text, length) == 0)
-        return 4;
-    std::mbstate_t state{};
-    wchar_t character;
-    std::mbrtowc(&character, text, length, &state);
-    int width = wcwidth(character);
-    return width < 0 ? 4 : width;
-}
-
-std::size_t spaced_word_before(const Line &line, std::size_t at) {
-    while (at > 0 && is_white_space((unsigned char)line.text[at - 1]))
-        --at;
-    while (at > 0 && !is_white_space((unsigned char)line.text[at - 1]))
-        --at;
-    return at;
-}
-
 void start_line(EditState &state) {
     state.line.cursor = state.line.length;
     state.history.recalled = state.history.count;
@@ -516,8 +298,11 @@ void start_line(EditState &state) {
 
 Outcome apply_key(EditState &state, int key) {
     state.bell = false;
-    if (state.search.on && search_key(state, key))
+    bool not_found = false;
+    if (state.search.on && search_key(state.search, state.history, state.line, key, &not_found)) {
+        state.bell = not_found;
         return Outcome::GOES_ON;
+    }
     state.this_is_kill = state.this_is_yank = state.this_is_insert = state.this_is_last_word = false;
     Outcome outcome = edit(state, key);
     end_key(state);
@@ -551,33 +336,7 @@ void insert_literal(EditState &state, int byte) {
 }
 
 void remember_line(EditState &state) {
-    History &history = state.history;
-    const Line &line = state.line;
-    history.edit_count = 0;
-    if (line.length == 0 || std::memchr(line.text, '\0', line.length) != nullptr)
-        return;
-    if (history.count > 0 && history_length(history, history.count - 1) == line.length &&
-        std::memcmp(history_line(history, history.count - 1), line.text, line.length) == 0)
-        return;
-    if (line.length + 1 > History::ROOM)
-        return;
-    // The oldest lines go, as many at once as make the room.
-    int gone = 0;
-    while (gone < history.count && history.used - history.starts[gone] + line.length + 1 > History::ROOM)
-        ++gone;
-    if (gone > 0) {
-        std::uint32_t from = gone < history.count ? history.starts[gone] : std::uint32_t(history.used);
-        std::memmove(history.lines, history.lines + from, history.used - from);
-        history.used -= from;
-        history.count -= gone;
-        for (int i = 0; i < history.count; ++i)
-            history.starts[i] = history.starts[i + gone] - from;
-    }
-    history.starts[history.count] = std::uint32_t(history.used);
-    std::memcpy(history.lines + history.used, line.text, line.length);
-    history.used += line.length;
-    history.lines[history.used++] = '\0';
-    ++history.count;
+    remember_line(state.history, state.line);
 }
 
 const char *shown_prompt(const EditState &state, const char *prompt) {

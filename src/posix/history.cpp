@@ -1,0 +1,163 @@
+// This run's lines and their search; see history.h.
+#include "history.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "keys.h"
+#include "typed_names.h"
+
+const char *history_line(const History &history, int index) {
+    return history.lines + history.starts[index];
+}
+
+std::size_t history_length(const History &history, int index) {
+    std::size_t end = index + 1 < history.count ? history.starts[index + 1] : history.used;
+    return end - history.starts[index] - 1;
+}
+
+namespace {
+
+int edit_of(const History &history, int index) {
+    for (int i = 0; i < history.edit_count; ++i)
+        if (history.edited[i] == index)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+void keep_edit(History &history, const Line &line) {
+    int slot = edit_of(history, history.recalled);
+    if (slot < 0 && history.edit_count < History::EDITS)
+        slot = history.edit_count++;
+    if (slot < 0)
+        return;
+    history.edited[slot] = history.recalled;
+    std::memcpy(history.edits[slot], line.text, line.length);
+    history.edit_length[slot] = line.length;
+}
+
+void recall(History &history, Line &line, int index) {
+    if (index < 0 || index > history.count || index == history.recalled)
+        return;
+    keep_edit(history, line);
+    history.recalled = index;
+    int slot = edit_of(history, index);
+    if (slot >= 0)
+        set_line(line, history.edits[slot], history.edit_length[slot]);
+    else if (index < history.count)
+        set_line(line, history_line(history, index), history_length(history, index));
+    else
+        set_line(line, "", 0);
+}
+
+namespace {
+
+void set_search_prompt(Search &search) {
+    std::snprintf(search.prompt, sizeof search.prompt, "(%s%si-search)`", search.failed ? "failed " : "",
+                  search.backwards ? "reverse-" : "");
+    std::size_t used = std::strlen(search.prompt);
+    used += escape_name(search.text, search.length, search.prompt + used, sizeof search.prompt - used - 4);
+    std::snprintf(search.prompt + used, sizeof search.prompt - used, "': ");
+}
+
+// Looks from line `from` on, in the search's direction, for the text.
+void search_from(Search &search, History &history, Line &line, int from) {
+    search.failed = true;
+    if (from >= history.count)
+        from = history.count - 1;
+    for (int index = from; index >= 0 && index < history.count; index += search.backwards ? -1 : 1) {
+        const char *text = history_line(history, index);
+        std::size_t length = history_length(history, index);
+        for (std::size_t at = 0; at + search.length <= length; ++at) {
+            if (std::memcmp(text + at, search.text, search.length) == 0) {
+                search.failed = false;
+                search.found = index;
+                history.recalled = index;
+                set_line(line, text, length);
+                line.cursor = at;
+                set_search_prompt(search);
+                return;
+            }
+        }
+    }
+    set_search_prompt(search);
+}
+
+}  // namespace
+
+void start_search(Search &search, History &history, Line &line, bool backwards) {
+    keep_edit(history, line);
+    search.on = true;
+    search.backwards = backwards;
+    search.length = 0;
+    search.failed = false;
+    search.found = history.recalled;
+    std::memcpy(search.saved, line.text, line.length);
+    search.saved_length = line.length;
+    search.saved_cursor = line.cursor;
+    set_search_prompt(search);
+}
+
+bool search_key(Search &search, History &history, Line &line, int key, bool *not_found) {
+    *not_found = false;
+    if (key == 0x12 || key == 0x13) {
+        search.backwards = key == 0x12;
+        search_from(search, history, line, search.found + (search.backwards ? -1 : 1));
+        *not_found = search.failed;
+        return true;
+    }
+    if (key == 0x07) {  // Ctrl-G: the line as it was
+        search.on = false;
+        set_line(line, search.saved, search.saved_length);
+        line.cursor = search.saved_cursor;
+        return true;
+    }
+    if (key == 0x7F || key == 0x08) {
+        if (search.length > 0)
+            --search.length;
+        search.backwards = true;
+        search_from(search, history, line, history.count - 1);
+        return true;
+    }
+    if (key >= 0x20 && key < 0x100 && key != 0x7F) {
+        if (search.length < sizeof search.text)
+            search.text[search.length++] = char(key);
+        search_from(search, history, line, search.found);
+        *not_found = search.failed;
+        return true;
+    }
+    // Any other key takes the line found and goes on as itself; Esc alone
+    // only takes it.
+    search.on = false;
+    return key == IGNORED;
+}
+
+void remember_line(History &history, const Line &line) {
+    history.edit_count = 0;
+    if (line.length == 0 || std::memchr(line.text, '\0', line.length) != nullptr)
+        return;
+    if (history.count > 0 && history_length(history, history.count - 1) == line.length &&
+        std::memcmp(history_line(history, history.count - 1), line.text, line.length) == 0)
+        return;
+    if (line.length + 1 > History::ROOM)
+        return;
+    // The oldest lines go, as many at once as make the room.
+    int gone = 0;
+    while (gone < history.count && history.used - history.starts[gone] + line.length + 1 > History::ROOM)
+        ++gone;
+    if (gone > 0) {
+        std::uint32_t from = gone < history.count ? history.starts[gone] : std::uint32_t(history.used);
+        std::memmove(history.lines, history.lines + from, history.used - from);
+        history.used -= from;
+        history.count -= gone;
+        for (int i = 0; i < history.count; ++i)
+            history.starts[i] = history.starts[i + gone] - from;
+    }
+    history.starts[history.count] = std::uint32_t(history.used);
+    std::memcpy(history.lines + history.used, line.text, line.length);
+    history.used += line.length;
+    history.lines[history.used++] = '\0';
+    ++history.count;
+}

@@ -1,0 +1,73 @@
+// This run's lines: kept at Enter, recalled with Up and Down (an edit to a
+// recalled line kept until Enter), and searched with Ctrl-R and Ctrl-S as
+// readline searches them. Over the edit line (line.h); no descriptor, no
+// global.
+#ifndef MZINSPECT_HISTORY_H
+#define MZINSPECT_HISTORY_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "line.h"
+
+// This run's lines back to back, each with its zero, and where each begins;
+// the oldest go when the room runs out. Edits to a recalled line are kept
+// apart, until Enter.
+struct History {
+    static constexpr std::size_t ROOM = 1 << 16;
+    char lines[ROOM];
+    // Each line at least one byte and its zero: at most ROOM / 2 of them.
+    std::uint32_t starts[ROOM / 2];
+    std::size_t used = 0;
+    int count = 0;
+    // The line shown: count for the one being typed.
+    int recalled = 0;
+    // Edited lines: which line each is, and its text.
+    static constexpr int EDITS = 32;
+    int edited[EDITS];
+    char edits[EDITS][LINE_SIZE];
+    std::size_t edit_length[EDITS] = {};
+    int edit_count = 0;
+    // Alt-.: how far back the last word came from, and where it stands.
+    int last_word_from = 0;
+    std::size_t last_word_start = 0, last_word_end = 0;
+};
+
+// Ctrl-R back and Ctrl-S on through this run's lines: the text typed so far
+// looked for, the line found shown with the cursor on it.
+struct Search {
+    bool on = false;
+    char text[256];
+    std::size_t length = 0;
+    bool backwards = true;
+    bool failed = false;
+    int found = 0;
+    // The line as it was, for Ctrl-G.
+    char saved[LINE_SIZE];
+    std::size_t saved_length = 0, saved_cursor = 0;
+    // The prompt shown while the search is on.
+    char prompt[512];
+};
+
+// The line at index (0 the oldest): its text and length.
+const char *history_line(const History &history, int index);
+std::size_t history_length(const History &history, int index);
+
+// After Enter: the line kept (not an empty one, nor the one before it
+// again; the oldest lines go when the room runs out), and the edits to
+// recalled lines dropped.
+void remember_line(History &history, const Line &line);
+
+// The line as it is now kept as the edit of the line recalled; and the line
+// at index shown (its edit, where it has one), count being the line typed.
+void keep_edit(History &history, const Line &line);
+void recall(History &history, Line &line, int index);
+
+// Ctrl-R (backwards) or Ctrl-S: the search begun from the line as it is.
+void start_search(Search &search, History &history, Line &line, bool backwards);
+// A key while searching: true where the search took it (with *not_found
+// where it found nothing), false where it ends the search and is to be
+// taken as an editing key after it.
+bool search_key(Search &search, History &history, Line &line, int key, bool *not_found);
+
+#endif
