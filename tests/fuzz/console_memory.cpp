@@ -73,8 +73,9 @@ void set_memory_file(const void *bytes, std::size_t size) {
     file_size = size;
 }
 
+// As the real consoles have it: no colour where NO_COLOR asks for none.
 void set_memory_colours(bool on) {
-    colours = on;
+    colours = on && !colour_refused();
 }
 
 void set_memory_faults(std::uint32_t seed) {
