@@ -91,6 +91,26 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"a pasted Tab is text, a key is not", PASTE + "a\tb\x01" + PASTED, "a\tb", 3},
         {"an unknown sequence edits nothing", "ab\x1b[15~c", "abc", 3},
         {"Ctrl-L changes nothing", "ab\x0c" "c", "abc", 3},
+        // Undo as readline groups it: a key that changed nothing is no step
+        // and breaks no typing; typing is one step up to 20 characters, a
+        // character beyond ASCII one of its own.
+        {"a Ctrl-K that kills nothing is no step", "3\x0b\x1f", "", 0},
+        {"a Ctrl-Y with nothing killed is no step", "P\x19\x1f", "", 0},
+        {"an Alt-D at the end is no step", "Y" + ALT_D + "\x1f", "", 0},
+        {"typing goes on after an Alt-F that moved nothing", "m" + ALT_F + "0\x1f", "", 0},
+        {"typing goes on after a Ctrl-E that moved nothing", "p\x05 \x1f", "", 0},
+        {"typing steps end at 20 characters", "abcdefghijklmnopqrstuvwxy\x1f", "abcdefghijklmnopqrst", 20},
+        {"a Chinese character is a step of its own", "n\xE6\x96\x87\x1f", "n", 1},
+        // A search that finds nothing shows the line it began on, the cursor
+        // at its start, and the key that ends it acts there.
+        {"Ctrl-D after a failed search", "S\x12 \x04", "", 0},
+        {"Down after a failed search", "3\x12w" + DOWN + "/", "/3", 1},
+        {"Ctrl-N after a failed search", "o\x12 \x0ez", "zo", 1},
+        {"Alt-D after a failed search", "M\x12" "0" + ALT_D, "", 0},
+        {"Alt-Backspace after a failed search", "Z\x12V" + ALT_BACKSPACE, "Z", 0},
+        // Esc is a prefix, however long the next key takes.
+        {"Esc, then b: a word back", "ab cd\x1b" "bX", "ab Xcd", 4},
+        {"Ctrl-V Enter puts in a CR", "jepR\x16\rx", "jepR\rx", 6},
     };
     for (const Case &c : cases) {
         Edited edited = type_keys(c.keys);
@@ -120,6 +140,15 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Ctrl-R again: an older line", "ab1\rab2\r\x12" "ab\x12", {"ab1", "ab2"}, "ab1", 0},
         {"Ctrl-G: the line as it was", "abc\rzz\x12" "ab\x07", {"abc"}, "zz", 2},
         {"Enter takes the line found", "abc\rx\x15\x12" "bc\r", {"abc", "abc"}, "", 0},
+        {"undo on a recalled line undoes its own changes", "a \rU/ \x10\x1f", {"a "}, "a ", 2},
+        {"the search begins with the line edited", "ab\r" + UP + "c\x12" "a\r", {"ab", "abc"}, "", 0},
+        {"Ctrl-S from the line being typed finds nothing after it", "E\r\x13" "E\r", {"E", ""}, "", 0},
+        {"Ctrl-R Ctrl-R searches again for the last text", "ab1\r\x12" "ab\rzz\r\x12\x12\r",
+         {"ab1", "ab1", "zz", "ab1"}, "", 0},
+        {"an emptied search text finds nothing", "M\r\x13\x7f\r", {"M", ""}, "", 0},
+        {"Alt-. on a recalled line: the line before it", "w\r" + UP + ALT_DOT + "\r", {"w", "w"}, "", 0},
+        {"Ctrl-G after a search: Up from where it began", "one\rtwo\r\x12" "one\x07" + UP, {"one", "two"}, "two",
+         3},
     };
     for (const Case &c : cases) {
         Edited edited = type_keys(c.keys);

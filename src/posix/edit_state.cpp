@@ -85,32 +85,58 @@ void yank_pop(EditState &state) {
 
 // ---- Undo ----
 
+// The steps from `from` on moved down one, over the step at from.
+void drop_step(Undo &undo, int from) {
+    int after = undo.count - from - 1;
+    std::memmove(undo.text[from], undo.text[from + 1], sizeof undo.text[0] * std::size_t(after));
+    std::memmove(undo.length + from, undo.length + from + 1, sizeof undo.length[0] * std::size_t(after));
+    std::memmove(undo.cursor + from, undo.cursor + from + 1, sizeof undo.cursor[0] * std::size_t(after));
+    std::memmove(undo.line_of + from, undo.line_of + from + 1, sizeof undo.line_of[0] * std::size_t(after));
+    --undo.count;
+}
+
 void remember_for_undo(EditState &state) {
     Undo &undo = state.undo;
     const Line &line = state.line;
-    if (undo.count == Undo::STEPS) {
-        std::memmove(undo.text[0], undo.text[1], sizeof undo.text[0] * (Undo::STEPS - 1));
-        std::memmove(undo.length, undo.length + 1, sizeof undo.length[0] * (Undo::STEPS - 1));
-        std::memmove(undo.cursor, undo.cursor + 1, sizeof undo.cursor[0] * (Undo::STEPS - 1));
-        --undo.count;
-    }
+    if (undo.count == Undo::STEPS)
+        drop_step(undo, 0);
     std::memcpy(undo.text[undo.count], line.text, line.length);
     undo.length[undo.count] = line.length;
     undo.cursor[undo.count] = line.cursor;
+    undo.line_of[undo.count] = state.history.recalled;
     ++undo.count;
+    undo.typed_end = Undo::NO_TYPING;
 }
 
+// The newest step of the line shown: its line back.
 void undo_change(EditState &state) {
     Undo &undo = state.undo;
     Line &line = state.line;
-    if (undo.count == 0) {
+    int step = undo.count - 1;
+    while (step >= 0 && undo.line_of[step] != state.history.recalled)
+        --step;
+    if (step < 0) {
         state.bell = true;
         return;
     }
-    --undo.count;
-    std::memcpy(line.text, undo.text[undo.count], undo.length[undo.count]);
-    line.length = undo.length[undo.count];
-    line.cursor = undo.cursor[undo.count];
+    std::memcpy(line.text, undo.text[step], undo.length[step]);
+    line.length = undo.length[step];
+    line.cursor = undo.cursor[step];
+    drop_step(undo, step);
+    undo.typed_end = Undo::NO_TYPING;
+}
+
+// Whether a byte typed at the cursor goes on in the newest step: typing
+// that ends at the cursor, on the line shown, with room for one character
+// more; a byte that goes on a character always does.
+bool goes_on_typing(const EditState &state, unsigned char byte) {
+    const Undo &undo = state.undo;
+    if (undo.count == 0 || undo.typed_end != state.line.cursor ||
+        undo.line_of[undo.count - 1] != state.history.recalled)
+        return false;
+    if ((byte & 0xC0) == 0x80)
+        return true;
+    return byte < 0x80 && !undo.typed_wide && undo.typed_count < 20;
 }
 
 // Alt-.: the last word of the line before, put in at the cursor; again at
@@ -118,7 +144,7 @@ void undo_change(EditState &state) {
 void insert_last_word(EditState &state) {
     History &history = state.history;
     Line &line = state.line;
-    if (history.count == 0) {
+    if (history.count == 0 || history.recalled == 0) {
         state.bell = true;
         return;
     }
@@ -129,9 +155,14 @@ void insert_last_word(EditState &state) {
     } else {
         history.last_word_from = 1;
     }
-    int index = history.count - history.last_word_from;
+    // The line before the one shown: on a recalled line, an older one.
+    int index = history.recalled - history.last_word_from;
     if (index < 0) {
-        history.last_word_from = history.count;
+        if (history.recalled == 0) {
+            state.bell = true;
+            return;
+        }
+        history.last_word_from = history.recalled;
         index = 0;
     }
     const char *text = history_line(history, index);
@@ -156,11 +187,21 @@ bool line_is_full(const Line &line) {
 bool type_byte(EditState &state, int c) {
     if (line_is_full(state.line) && state.line.cursor == state.line.length)
         return false;
-    if (!state.last_was_insert)
+    Undo &undo = state.undo;
+    auto byte = (unsigned char)c;
+    if (!goes_on_typing(state, byte)) {
         remember_for_undo(state);
-    char byte = char(c);
-    insert(state, &byte, 1);
-    state.this_is_insert = true;
+        undo.typed_count = 0;
+        undo.typed_wide = false;
+    }
+    char text = char(c);
+    insert(state, &text, 1);
+    // A byte that begins a character counts one.
+    if ((byte & 0xC0) != 0x80) {
+        ++undo.typed_count;
+        undo.typed_wide = undo.typed_wide || byte >= 0x80;
+    }
+    undo.typed_end = state.line.cursor;
     return true;
 }
 
@@ -281,7 +322,6 @@ Outcome edit(EditState &state, int c) {
 void end_key(EditState &state) {
     state.last_was_kill = state.this_is_kill;
     state.last_was_yank = state.this_is_yank;
-    state.last_was_insert = state.this_is_insert;
     state.last_was_last_word = state.this_is_last_word;
 }
 
@@ -293,7 +333,8 @@ void start_line(EditState &state) {
     state.history.edit_count = 0;
     state.undo.count = 0;
     state.search.on = false;
-    state.last_was_kill = state.last_was_yank = state.last_was_insert = state.last_was_last_word = false;
+    state.undo.typed_end = Undo::NO_TYPING;
+    state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
 }
 
 Outcome apply_key(EditState &state, int key) {
@@ -303,15 +344,24 @@ Outcome apply_key(EditState &state, int key) {
         state.bell = not_found;
         return Outcome::GOES_ON;
     }
-    state.this_is_kill = state.this_is_yank = state.this_is_insert = state.this_is_last_word = false;
+    state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
+    Undo &undo = state.undo;
+    int steps = undo.count;
+    std::size_t typed_end = undo.typed_end;
     Outcome outcome = edit(state, key);
+    // A key that changed nothing leaves no step, and the typing before it
+    // goes on.
+    if (undo.count == steps + 1 && undo.length[undo.count - 1] == state.line.length &&
+        std::memcmp(undo.text[undo.count - 1], state.line.text, state.line.length) == 0) {
+        --undo.count;
+        undo.typed_end = typed_end;
+    }
     end_key(state);
     return outcome;
 }
 
 Outcome apply_pasted_key(EditState &state, int key) {
     state.bell = false;
-    state.this_is_insert = false;
     Outcome outcome = Outcome::GOES_ON;
     // A paste is text: a Tab is a Tab, a line end ends the line.
     if (key == PASTE_END) {
@@ -323,12 +373,13 @@ Outcome apply_pasted_key(EditState &state, int key) {
         if (!type_byte(state, key))
             outcome = Outcome::LINE_FULL;
     }
-    state.last_was_insert = state.this_is_insert;
     return outcome;
 }
 
+// Any byte, Enter's CR too, which the path reader then takes for white
+// space, as readline puts it in.
 void insert_literal(EditState &state, int byte) {
-    if (byte == NO_KEY || byte == '\r' || byte == '\n')
+    if (byte == NO_KEY)
         return;
     remember_for_undo(state);
     char text = char(byte);

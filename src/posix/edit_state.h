@@ -28,14 +28,25 @@ struct KillRing {
     int yanked = 0;
 };
 
-// The line before each change, the newest last; keys typed one after
-// another are one change.
+// The line before each change, the newest last, each with the line of the
+// history it was made on (a recalled line undoes its own changes). As
+// readline groups them: characters typed one after another are one change,
+// up to 20 of them, a character beyond ASCII one of its own; a key that
+// changes nothing makes none.
 struct Undo {
     static constexpr int STEPS = 16;
     char text[STEPS][LINE_SIZE];
     std::size_t length[STEPS] = {};
     std::size_t cursor[STEPS] = {};
+    int line_of[STEPS] = {};
     int count = 0;
+    // The typing that the newest step holds: where it ends (NO_TYPING where
+    // the newest step is no typing), how many characters, and whether one
+    // is beyond ASCII.
+    static constexpr std::size_t NO_TYPING = ~std::size_t(0);
+    std::size_t typed_end = NO_TYPING;
+    int typed_count = 0;
+    bool typed_wide = false;
 };
 
 struct EditState {
@@ -45,10 +56,10 @@ struct EditState {
     History history;
     Search search;
     // What the last key did: the next kill adds to the same entry, Alt-Y
-    // follows only a yank, typing goes on in one undo step, Alt-. again
-    // goes further back; and this key's, as it is applied.
-    bool last_was_kill = false, last_was_yank = false, last_was_insert = false, last_was_last_word = false;
-    bool this_is_kill = false, this_is_yank = false, this_is_insert = false, this_is_last_word = false;
+    // follows only a yank, Alt-. again goes further back; and this key's,
+    // as it is applied.
+    bool last_was_kill = false, last_was_yank = false, last_was_last_word = false;
+    bool this_is_kill = false, this_is_yank = false, this_is_last_word = false;
     // The key asks for the bell (nothing to undo, to yank, to find).
     bool bell = false;
 };

@@ -62,17 +62,40 @@ void set_search_prompt(Search &search) {
     std::snprintf(search.prompt + used, sizeof search.prompt - used, "': ");
 }
 
-// Looks from line `from` on, in the search's direction, for the text.
+// The text of line `index` as the search sees it: the line it began on as
+// it was then, edits and all; the line being typed (count) as kept.
+const char *searched_line(const Search &search, const History &history, int index, std::size_t *length) {
+    if (index == search.start) {
+        *length = search.saved_length;
+        return search.saved;
+    }
+    if (index == history.count) {
+        int slot = -1;
+        for (int i = 0; i < history.edit_count; ++i)
+            if (history.edited[i] == index)
+                slot = i;
+        *length = slot >= 0 ? history.edit_length[slot] : 0;
+        return slot >= 0 ? history.edits[slot] : "";
+    }
+    *length = history_length(history, index);
+    return history_line(history, index);
+}
+
+// Looks from line `from` on, in the search's direction, for the text. An
+// empty text finds nothing, and shows the line the search began on; where
+// nothing has been found, that line shows with the cursor at its start.
 void search_from(Search &search, History &history, Line &line, int from) {
-    search.failed = true;
-    if (from >= history.count)
-        from = history.count - 1;
-    for (int index = from; index >= 0 && index < history.count; index += search.backwards ? -1 : 1) {
-        const char *text = history_line(history, index);
-        std::size_t length = history_length(history, index);
+    search.failed = search.length > 0;
+    if (from > history.count)
+        from = history.count;
+    for (int index = from; search.length > 0 && index >= 0 && index <= history.count;
+         index += search.backwards ? -1 : 1) {
+        std::size_t length;
+        const char *text = searched_line(search, history, index, &length);
         for (std::size_t at = 0; at + search.length <= length; ++at) {
             if (std::memcmp(text + at, search.text, search.length) == 0) {
                 search.failed = false;
+                search.matched = true;
                 search.found = index;
                 history.recalled = index;
                 set_line(line, text, length);
@@ -81,6 +104,11 @@ void search_from(Search &search, History &history, Line &line, int from) {
                 return;
             }
         }
+    }
+    if (search.length == 0 || !search.matched) {
+        search.found = history.recalled = search.start;
+        set_line(line, search.saved, search.saved_length);
+        line.cursor = search.length == 0 ? search.saved_cursor : 0;
     }
     set_search_prompt(search);
 }
@@ -93,7 +121,8 @@ void start_search(Search &search, History &history, Line &line, bool backwards) 
     search.backwards = backwards;
     search.length = 0;
     search.failed = false;
-    search.found = history.recalled;
+    search.matched = false;
+    search.found = search.start = history.recalled;
     std::memcpy(search.saved, line.text, line.length);
     search.saved_length = line.length;
     search.saved_cursor = line.cursor;
@@ -104,12 +133,20 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     *not_found = false;
     if (key == 0x12 || key == 0x13) {
         search.backwards = key == 0x12;
-        search_from(search, history, line, search.found + (search.backwards ? -1 : 1));
+        if (search.length == 0 && search.last_length > 0) {
+            // Again, for the last search's text, from where this one began.
+            std::memcpy(search.text, search.last, search.last_length);
+            search.length = search.last_length;
+            search_from(search, history, line, search.found);
+        } else {
+            search_from(search, history, line, search.found + (search.backwards ? -1 : 1));
+        }
         *not_found = search.failed;
         return true;
     }
-    if (key == 0x07) {  // Ctrl-G: the line as it was
+    if (key == 0x07) {  // Ctrl-G: the line as it was, where it was
         search.on = false;
+        history.recalled = search.start;
         set_line(line, search.saved, search.saved_length);
         line.cursor = search.saved_cursor;
         return true;
@@ -118,12 +155,14 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
         if (search.length > 0)
             --search.length;
         search.backwards = true;
-        search_from(search, history, line, history.count - 1);
+        search_from(search, history, line, search.start);
         return true;
     }
     if (key >= 0x20 && key < 0x100 && key != 0x7F) {
         if (search.length < sizeof search.text)
             search.text[search.length++] = char(key);
+        std::memcpy(search.last, search.text, search.length);
+        search.last_length = search.length;
         search_from(search, history, line, search.found);
         *not_found = search.failed;
         return true;

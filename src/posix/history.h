@@ -42,9 +42,17 @@ struct Search {
     bool backwards = true;
     bool failed = false;
     int found = 0;
-    // The line as it was, for Ctrl-G.
+    // Whether anything was found since the search began.
+    bool matched = false;
+    // The line as it was, edits and all, for Ctrl-G, and as the first line
+    // searched (at `start`, the line recalled when the search began).
     char saved[LINE_SIZE];
     std::size_t saved_length = 0, saved_cursor = 0;
+    int start = 0;
+    // The text of the last search, which Ctrl-R or Ctrl-S on an empty one
+    // searches for again.
+    char last[256];
+    std::size_t last_length = 0;
     // The prompt shown while the search is on.
     char prompt[512];
 };

@@ -22,12 +22,14 @@ Keys keys;
 
 // How long the rest of an escape sequence may take to arrive, as readline
 // waits for it (keyseq-timeout): a slow ssh link still delivers it whole.
-// A lone Esc key is over after it.
 constexpr int SEQUENCE_TIME = 500;
 
-// The key that the bytes after an Esc stand for.
+// The key that the bytes after an Esc stand for. Esc is a prefix, as in
+// readline, and waits for the next key however long it takes (someone
+// without an Alt key presses Esc, then b); the rest of a sequence that Esc [
+// or Esc O began comes within SEQUENCE_TIME.
 int read_escape_sequence() {
-    int c = next_byte(SEQUENCE_TIME);
+    int c = next_byte(-1);
     if (c == NO_KEY)
         return IGNORED;
     if (c != '[' && c != 'O') {
