@@ -144,7 +144,8 @@ bool goes_on_typing(const EditState &state, unsigned char byte) {
 void insert_last_word(EditState &state) {
     History &history = state.history;
     Line &line = state.line;
-    if (history.count == 0 || history.recalled == 0) {
+    // No line before the one shown.
+    if (history.recalled == 0) {
         state.bell = true;
         return;
     }
@@ -158,10 +159,6 @@ void insert_last_word(EditState &state) {
     // The line before the one shown: on a recalled line, an older one.
     int index = history.recalled - history.last_word_from;
     if (index < 0) {
-        if (history.recalled == 0) {
-            state.bell = true;
-            return;
-        }
         history.last_word_from = history.recalled;
         index = 0;
     }
