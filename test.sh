@@ -130,16 +130,21 @@ real_file_tests() {
 }
 
 fuzz_tests() {
-    need_packages clang
+    # llvm: llvm-symbolizer, by which -print_coverage names the functions.
+    need_packages clang llvm
     need_packages "$(clang_runtime_package)"
     step "fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
     build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_FUZZ=ON \
         -DMZINSPECT_TESTS=OFF
     # The seeds alone reach every function of the code under test: the core
     # and the console kept in memory (static initializers aside).
-    local unreached
-    unreached=$("$out/fuzz/mzinspect_fuzz" -runs=0 -print_coverage=1 tests/fuzz/corpus 2>&1 |
-        grep '^UNCOVERED_FUNC:' | grep -E " $top/(src/|tests/fuzz/console_memory\.cpp)" |
+    local coverage unreached
+    coverage=$("$out/fuzz/mzinspect_fuzz" -runs=0 -print_coverage=1 tests/fuzz/corpus 2>&1) ||
+        { tail -20 <<<"$coverage"; echo "the fuzz target failed on its seeds"; return 1; }
+    # Without a symbolizer nothing is named, and nothing would be found unreached.
+    grep -q '^COVERED_FUNC: .* /' <<<"$coverage" ||
+        { tail -5 <<<"$coverage"; echo "no function named in the seeds' coverage"; return 1; }
+    unreached=$(grep '^UNCOVERED_FUNC:' <<<"$coverage" | grep -E " $top/(src/|tests/fuzz/console_memory\.cpp)" |
         grep -v '_GLOBAL__sub_I_' || true)
     [ -z "$unreached" ] || { echo "functions that the seeds do not reach:"; echo "$unreached"; return 1; }
     # New inputs go to a copy; a finding is left in fuzz-findings/.
