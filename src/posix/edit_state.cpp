@@ -127,8 +127,9 @@ void undo_change(EditState &state) {
 }
 
 // Whether a byte typed at the cursor goes on in the newest step: typing
-// that ends at the cursor, on the line shown, with room for one character
-// more; a byte that goes on a character always does.
+// that ends at the cursor, on the line shown, of fewer than 20 bytes. A
+// byte that goes on a character always does; one that begins a character
+// beyond ASCII never, as readline puts such a character in whole.
 bool goes_on_typing(const EditState &state, unsigned char byte) {
     const Undo &undo = state.undo;
     if (undo.count == 0 || undo.typed_end != state.line.cursor ||
@@ -136,7 +137,7 @@ bool goes_on_typing(const EditState &state, unsigned char byte) {
         return false;
     if ((byte & 0xC0) == 0x80)
         return true;
-    return byte < 0x80 && !undo.typed_wide && undo.typed_count < 20;
+    return byte < 0x80 && undo.typed_end - undo.typed_start < 20;
 }
 
 // Alt-.: the last word of the line before, put in at the cursor; again at
@@ -188,16 +189,10 @@ bool type_byte(EditState &state, int c) {
     auto byte = (unsigned char)c;
     if (!goes_on_typing(state, byte)) {
         remember_for_undo(state);
-        undo.typed_count = 0;
-        undo.typed_wide = false;
+        undo.typed_start = state.line.cursor;
     }
     char text = char(c);
     insert(state, &text, 1);
-    // A byte that begins a character counts one.
-    if ((byte & 0xC0) != 0x80) {
-        ++undo.typed_count;
-        undo.typed_wide = undo.typed_wide || byte >= 0x80;
-    }
     undo.typed_end = state.line.cursor;
     return true;
 }
@@ -337,6 +332,14 @@ void start_line(EditState &state) {
 Outcome apply_key(EditState &state, int key) {
     state.bell = false;
     bool not_found = false;
+    if (state.search.on && key == 0x19 && state.kill_ring.count > 0) {
+        // Ctrl-Y in a search: the last kill added to the text searched for.
+        const KillRing &ring = state.kill_ring;
+        search_add(state.search, state.history, state.line, ring.text[ring.newest], ring.length[ring.newest],
+                   &not_found);
+        state.bell = not_found;
+        return Outcome::GOES_ON;
+    }
     if (state.search.on && search_key(state.search, state.history, state.line, key, &not_found)) {
         state.bell = not_found;
         return Outcome::GOES_ON;

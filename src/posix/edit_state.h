@@ -30,9 +30,9 @@ struct KillRing {
 
 // The line before each change, the newest last, each with the line of the
 // history it was made on (a recalled line undoes its own changes). As
-// readline groups them: characters typed one after another are one change,
-// up to 20 of them, a character beyond ASCII one of its own; a key that
-// changes nothing makes none.
+// readline groups them: bytes typed one after another are one change, up
+// to 20 of them, and a character beyond ASCII begins a change of its own; a
+// key that changes nothing makes none.
 struct Undo {
     static constexpr int STEPS = 16;
     char text[STEPS][LINE_SIZE];
@@ -40,13 +40,11 @@ struct Undo {
     std::size_t cursor[STEPS] = {};
     int line_of[STEPS] = {};
     int count = 0;
-    // The typing that the newest step holds: where it ends (NO_TYPING where
-    // the newest step is no typing), how many characters, and whether one
-    // is beyond ASCII.
+    // The typing that the newest step holds: where it begins and ends
+    // (NO_TYPING where the newest step is no typing).
     static constexpr std::size_t NO_TYPING = ~std::size_t(0);
+    std::size_t typed_start = 0;
     std::size_t typed_end = NO_TYPING;
-    int typed_count = 0;
-    bool typed_wide = false;
 };
 
 struct EditState {

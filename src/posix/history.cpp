@@ -1,6 +1,7 @@
 // This run's lines and their search; see history.h.
 #include "history.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -83,7 +84,8 @@ const char *searched_line(const Search &search, const History &history, int inde
 
 // Looks from line `from` on, in the search's direction, for the text. An
 // empty text finds nothing, and shows the line the search began on; where
-// nothing has been found, that line shows with the cursor at its start.
+// nothing has been found, that line shows with the cursor at its start (or
+// its end, searching on).
 void search_from(Search &search, History &history, Line &line, int from) {
     search.failed = search.length > 0;
     if (from > history.count)
@@ -92,7 +94,14 @@ void search_from(Search &search, History &history, Line &line, int from) {
          index += search.backwards ? -1 : 1) {
         std::size_t length;
         const char *text = searched_line(search, history, index, &length);
-        for (std::size_t at = 0; at + search.length <= length; ++at) {
+        // In the line the search began on, only before its cursor going
+        // back, only after it going on.
+        std::size_t first = 0, last = length;
+        if (index == search.start && search.backwards)
+            last = search.saved_cursor;
+        else if (index == search.start)
+            first = search.saved_cursor;
+        for (std::size_t at = first; at + search.length <= last; ++at) {
             if (std::memcmp(text + at, search.text, search.length) == 0) {
                 search.failed = false;
                 search.matched = true;
@@ -108,8 +117,13 @@ void search_from(Search &search, History &history, Line &line, int from) {
     if (search.length == 0 || !search.matched) {
         search.found = history.recalled = search.start;
         set_line(line, search.saved, search.saved_length);
-        line.cursor = search.length == 0 ? search.saved_cursor : 0;
     }
+    // Where readline's search stopped looking: the line's start going back,
+    // its end going on.
+    if (search.length == 0)
+        line.cursor = search.saved_cursor;
+    else
+        line.cursor = search.backwards ? 0 : line.length;
     set_search_prompt(search);
 }
 
@@ -167,10 +181,32 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
         *not_found = search.failed;
         return true;
     }
+    if (key == 0x17) {  // Ctrl-W: the rest of the word at the match
+        std::size_t from = line.cursor + search.length, to = from;
+        while (to < line.length && (std::isalnum((unsigned char)line.text[to]) || (unsigned char)line.text[to] >= 0x80))
+            ++to;
+        search_add(search, history, line, line.text + from, to > from ? to - from : 0, not_found);
+        return true;
+    }
     // Any other key takes the line found and goes on as itself; Esc alone
     // only takes it.
     search.on = false;
     return key == IGNORED;
+}
+
+void search_add(Search &search, History &history, Line &line, const char *text, std::size_t length,
+                bool *not_found) {
+    if (length > sizeof search.text - search.length)
+        length = sizeof search.text - search.length;
+    // Copied first: the text may be the line's own, which the search changes.
+    char added[sizeof search.text];
+    std::memcpy(added, text, length);
+    std::memcpy(search.text + search.length, added, length);
+    search.length += length;
+    std::memcpy(search.last, search.text, search.length);
+    search.last_length = search.length;
+    search_from(search, history, line, search.found);
+    *not_found = search.failed;
 }
 
 void remember_line(History &history, const Line &line) {

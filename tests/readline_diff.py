@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""Random key sequences played to the tool's line editor and to GNU
+readline (bash's read -e), each in a pseudo-terminal of its own, and the
+words each read compared: one to three lines of words (letters, digits,
+'/', '.', '-', a space, now and then a Chinese character) mixed with the
+keys the man page lists, each line ended by Enter. readline's lines are
+kept as the tool keeps them: neither an empty one nor the one before again.
+
+readline runs on its built-in defaults but for the tool's one choice:
+edits to a recalled line are dropped at Enter (revert-all-at-newline on),
+so that the history holds the lines as typed. Tab is left out (it depends
+on the folder), and so are Ctrl-V, Ctrl-L and Ctrl-D.
+
+A difference is shrunk to a short sequence and printed in the notation
+`"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
+side read. Not yet part of the test command: it reports.
+
+Usage: readline_diff.py MZINSPECT [--count N] [--seed S] [--jobs J]"""
+import argparse
+import multiprocessing
+import os
+import random
+import re
+import shutil
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_session import Session  # noqa: E402
+
+PROMPT = b"Please input the file's path:"
+KEYS = {
+    "C-a": b"\x01", "C-e": b"\x05", "C-b": b"\x02", "C-f": b"\x06", "Left": b"\x1b[D", "Right": b"\x1b[C",
+    "Home": b"\x1b[H", "End": b"\x1b[F", "BS": b"\x7f", "Del": b"\x1b[3~", "M-b": b"\x1bb", "M-f": b"\x1bf",
+    "C-Left": b"\x1b[1;5D", "C-Right": b"\x1b[1;5C", "M-d": b"\x1bd", "M-BS": b"\x1b\x7f", "C-k": b"\x0b",
+    "C-u": b"\x15", "C-w": b"\x17", "C-y": b"\x19", "M-y": b"\x1by", "C-t": b"\x14", "C-_": b"\x1f",
+    "M-.": b"\x1b.", "C-r": b"\x12", "C-s": b"\x13", "C-g": b"\x07", "Up": b"\x1b[A", "Down": b"\x1b[B",
+    "C-p": b"\x10", "C-n": b"\x0e",
+}
+LETTERS = "abcdefxyz0123/.-"
+
+
+def sequence(rng):
+    """A list of pieces: typed text or a key's name; "|" is Enter."""
+    pieces = []
+    for _ in range(rng.randint(1, 3)):
+        for _ in range(rng.randint(1, 8)):
+            if rng.random() < 0.5:
+                text = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 4)))
+                if rng.random() < 0.1:
+                    text += "文"
+                if rng.random() < 0.3:
+                    text += " "
+                pieces.append(text)
+            else:
+                pieces.append(rng.choice(sorted(KEYS)))
+        pieces.append("|")
+    return pieces
+
+
+def keys_of(pieces):
+    return [b"\r" if p == "|" else KEYS[p] if p in KEYS else p.encode() for p in pieces]
+
+
+def shown(pieces):
+    return " ".join(p if p in KEYS or p == "|" else '"%s"' % p for p in pieces)
+
+
+def words_read(argv, env, keys, folder, words_of):
+    s = Session(argv, folder, env)
+    try:
+        s.read_for(10, lambda: PROMPT in s.out or b"> " in s.out)
+        for key in keys:
+            # One key at a time, as typed: the sequences whole.
+            s.type(key)
+            s.read_for(0.02)
+        s.type(b"\x15\x04")
+        s.finish(10)
+    finally:
+        if s.status is None:
+            s.kill()
+    return words_of(s.out)
+
+
+def bash_words(out):
+    lines = [m.decode("utf-8", "replace") for m in re.findall(rb"\n\[(.*?)\]\r?\n", out, re.S)]
+    return [w for line in lines for w in re.split(r"[ \t\r\n\v\f]+", line) if w]
+
+
+def tool_words(out):
+    # Every word names no file here (or a folder: "/", "."), and is named
+    # on standard error.
+    return [m.decode("utf-8", "replace") for m in re.findall(rb"mzinspect: (.*?): [A-Z][a-z ]+\r?\n", out)]
+
+
+def play(program, pieces):
+    folder = tempfile.mkdtemp(prefix="mzinspect-rl-")
+    try:
+        with open(os.path.join(folder, "inputrc"), "w") as f:
+            f.write("set revert-all-at-newline on\n")
+        env = {"PATH": "/usr/bin:/bin", "HOME": folder, "TERM": "xterm-256color", "LANG": "C.UTF-8",
+               "LC_ALL": "C.UTF-8", "NO_COLOR": "1", "INPUTRC": os.path.join(folder, "inputrc")}
+        keys = keys_of(pieces)
+        bash = words_read(["bash", "--norc", "--noprofile", "-c",
+                           'stty -ixon; while IFS= read -e -r -p "> " line; do printf "\\n[%s]\\n" "$line"; '
+                           # As the tool keeps lines: neither an empty one nor the one before again.
+                           '[ -n "$line" ] && [ "$line" != "$last" ] && history -s -- "$line"; last=$line; '
+                           'done'], env, keys, folder, bash_words)
+        tool = words_read([program], env, keys, folder, tool_words)
+    finally:
+        shutil.rmtree(folder)
+    return bash, tool
+
+
+def shrink(program, pieces):
+    """The sequence with pieces taken out, one at a time, while it still
+    gives other words than readline's."""
+    changed = True
+    while changed:
+        changed = False
+        for i in range(len(pieces)):
+            shorter = pieces[:i] + pieces[i + 1:]
+            if not shorter or shorter[-1] != "|":
+                continue
+            bash, tool = play(program, shorter)
+            if bash != tool:
+                pieces, changed = shorter, True
+                break
+    return pieces
+
+
+def one(arguments):
+    program, seed = arguments
+    pieces = sequence(random.Random(seed))
+    bash, tool = play(program, pieces)
+    return seed, pieces, bash, tool
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--count", type=int, default=100)
+    parser.add_argument("--seed", type=int, default=int(os.environ.get("MZINSPECT_RL_SEED", random.randrange(1 << 30))))
+    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    print("readline_diff: seed %d, %d sequences" % (args.seed, args.count))
+    with multiprocessing.Pool(args.jobs) as pool:
+        results = pool.map(one, [(program, args.seed + i) for i in range(args.count)])
+    differing = [(seed, pieces, bash, tool) for seed, pieces, bash, tool in results if bash != tool]
+    for seed, pieces, bash, tool in differing[:10]:
+        small = shrink(program, pieces)
+        bash, tool = play(program, small)
+        print("seed %d: %s readline=%s tool=%s" % (seed, shown(small), bash, tool))
+    print("readline_diff: %d of %d sequences give readline's words" % (args.count - len(differing), args.count))
+    sys.exit(1 if differing else 0)
+
+
+if __name__ == "__main__":
+    main()
