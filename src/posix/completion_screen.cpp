@@ -78,11 +78,6 @@ int answer_key() {
     return key;
 }
 
-void leave_line(Screen &screen) {
-    char out[64];
-    write_all(1, out, leave_drawing(screen, out, sizeof out));
-}
-
 // The choices in columns, as a shell lists them, below the line. More than
 // 100 are asked for first, and more than a screen's rows are paged as
 // readline pages them: Space a screen more, Enter a row more, q (or any

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "posix_write.h"
 #include "typed_names.h"
 
 namespace {
@@ -172,6 +173,11 @@ void resized(Screen &screen, const char *prompt, const Line &line, int columns) 
             screen.cursor_row = row;
     }
     screen.drawn = false;
+}
+
+void leave_line(Screen &screen) {
+    char out[64];
+    write_all(1, out, leave_drawing(screen, out, sizeof out));
 }
 
 std::size_t leave_drawing(Screen &screen, char *out, std::size_t size) {

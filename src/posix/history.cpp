@@ -71,10 +71,7 @@ const char *searched_line(const Search &search, const History &history, int inde
         return search.saved;
     }
     if (index == history.count) {
-        int slot = -1;
-        for (int i = 0; i < history.edit_count; ++i)
-            if (history.edited[i] == index)
-                slot = i;
+        int slot = edit_of(history, index);
         *length = slot >= 0 ? history.edit_length[slot] : 0;
         return slot >= 0 ? history.edits[slot] : "";
     }

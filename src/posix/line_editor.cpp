@@ -39,11 +39,6 @@ void redraw_anew() {
     draw_line();
 }
 
-void leave_line() {
-    char out[64];
-    write_all(1, out, leave_drawing(screen, out, sizeof out));
-}
-
 // Reads keys until Enter, Ctrl-D on an empty line or the end of input, or a
 // full line, drawing the line whenever all keys that came are taken. The
 // line begins with what a full line left over, if anything.
@@ -70,7 +65,7 @@ LineEnd edit_line() {
             if (in_paste() && key == '\r')
                 take_byte_if('\n');
             draw_line();
-            leave_line();
+            leave_line(screen);
             return ENTERED;
         case Outcome::INPUT_ENDED:
             draw_line();
@@ -78,7 +73,7 @@ LineEnd edit_line() {
         case Outcome::LINE_FULL:
             put_back();
             draw_line();
-            leave_line();
+            leave_line(screen);
             return LINE_FULL;
         case Outcome::COMPLETE: idle_tab = !complete(state, screen, after_idle_tab, draw_line); break;
         case Outcome::LITERAL_NEXT: insert_literal(state, next_byte(-1)); break;
