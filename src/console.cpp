@@ -31,13 +31,22 @@ void start_output() {
     pass_length = 0;
 }
 
+namespace {
+
+// "mzinspect: WHAT: REASON" on standard error, as the standard tools say it.
+void name_failure(const char *what, int error) {
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "mzinspect: %s: %s\n", what, std::strerror(error));
+    write_errors(line, std::size_t(length) < sizeof line ? std::size_t(length) : sizeof line - 1);
+}
+
+}  // namespace
+
 void note_read_failure(int error) {
     if (read_failed)
         return;
     read_failed = true;
-    char line[256];
-    int length = std::snprintf(line, sizeof line, "mzinspect: standard input: %s\n", std::strerror(error));
-    write_errors(line, std::size_t(length) < sizeof line ? std::size_t(length) : sizeof line - 1);
+    name_failure("standard input", error);
 }
 
 void note_write_failure(int error) {
@@ -46,9 +55,7 @@ void note_write_failure(int error) {
     write_failed = true;
     if (error == EPIPE)
         return;
-    char line[256];
-    int length = std::snprintf(line, sizeof line, "mzinspect: write error: %s\n", std::strerror(error));
-    write_errors(line, std::size_t(length) < sizeof line ? std::size_t(length) : sizeof line - 1);
+    name_failure("write error", error);
 }
 
 // A text longer than the room left: what fits, a write, and so on. Once a
