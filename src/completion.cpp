@@ -2,8 +2,8 @@
 // and keeps characters whole; nothing here knows the terminal or the disk.
 #include "completion.h"
 
+#include <algorithm>
 #include <cstring>
-#include <cwchar>
 
 #include "words.h"
 
@@ -22,20 +22,6 @@ std::size_t name_start(const char *line, std::size_t from, std::size_t cursor, b
         if (is_separator(line[at], backslash))
             name = at + 1;
     return name;
-}
-
-// The length of the character at text: by its lead byte in UTF-8, else as
-// the locale reads it; a byte that begins none is one.
-std::size_t character_length(const char *text, std::size_t left, bool utf8) {
-    if (utf8) {
-        auto lead = (unsigned char)text[0];
-        std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-        return length <= left ? length : 1;
-    }
-    std::mbstate_t state{};
-    wchar_t character;
-    std::size_t length = std::mbrtowc(&character, text, left, &state);
-    return length == std::size_t(-1) || length == std::size_t(-2) || length == 0 ? 1 : length;
 }
 
 }  // namespace
@@ -65,7 +51,46 @@ CompletionWord word_to_complete(const char *line, std::size_t length, std::size_
     return {cursor, 0, false, cursor, cursor};
 }
 
-std::size_t common_start(const Choice *choices, int count, bool utf8) {
+std::size_t utf8_character_length(const char *text, std::size_t left) {
+    auto lead = (unsigned char)text[0];
+    std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+    return length <= left ? length : 1;
+}
+
+void add_match(Matches &matches, const char *name, std::size_t length, bool folder) {
+    matches.starts.push_back(matches.names.size());
+    matches.list.push_back({nullptr, length, folder});
+    matches.names.insert(matches.names.end(), name, name + length);
+    matches.names.push_back('\0');
+}
+
+namespace {
+
+int capital(unsigned char byte) {
+    return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte;
+}
+
+bool before_without_case(const Choice &a, const Choice &b) {
+    for (std::size_t at = 0;; ++at) {
+        int left = capital((unsigned char)a.name[at]), right = capital((unsigned char)b.name[at]);
+        if (left != right || left == 0)
+            return left < right;
+    }
+}
+
+bool before_in_bytes(const Choice &a, const Choice &b) {
+    return std::strcmp(a.name, b.name) < 0;
+}
+
+}  // namespace
+
+void sort_matches(Matches &matches, bool without_case) {
+    for (std::size_t i = 0; i < matches.list.size(); ++i)
+        matches.list[i].name = matches.names.data() + matches.starts[i];
+    std::sort(matches.list.begin(), matches.list.end(), without_case ? before_without_case : before_in_bytes);
+}
+
+std::size_t common_start(const Choice *choices, int count, CharacterLength character_length) {
     if (count <= 0)
         return 0;
     std::size_t common = choices[0].length;
@@ -79,7 +104,7 @@ std::size_t common_start(const Choice *choices, int count, bool utf8) {
     // common start is seen whole, and left out.
     std::size_t whole = 0;
     for (std::size_t step; whole < common && whole + (step = character_length(choices[0].name + whole,
-                                                                              choices[0].length - whole, utf8)) <= common;)
+                                                                              choices[0].length - whole)) <= common;)
         whole += step;
     return whole;
 }

@@ -8,6 +8,7 @@
 #define MZINSPECT_COMPLETION_H
 
 #include <cstddef>
+#include <vector>
 
 // The word that ends at the cursor, split by the rules of words.h.
 struct CompletionWord {
@@ -33,9 +34,30 @@ struct Choice {
     bool folder;
 };
 
-// How many bytes all the choices begin with, in whole characters: of UTF-8
-// where `utf8`, else of the locale's character set.
-std::size_t common_start(const Choice *choices, int count, bool utf8);
+// The names of a folder that complete a word, every one of them, however
+// many the folder holds (on the heap: a fixed list would cut the count and
+// the common start), each with its zero. Gathered with add_match; the list
+// points into the names once sort_matches has run.
+struct Matches {
+    std::vector<char> names;
+    std::vector<std::size_t> starts;
+    std::vector<Choice> list;
+};
+void add_match(Matches &matches, const char *name, std::size_t length, bool folder);
+// In byte order; or, where `without_case`, with ASCII letters compared as
+// capitals, the order in which cmd.exe cycles an NTFS folder's names
+// (Abc0.txt, ABC1.exe, abc2.exe, _x, then names beyond ASCII).
+void sort_matches(Matches &matches, bool without_case);
+
+// The length of the character at text (left bytes) as the line being typed
+// has it: 1 for a byte that begins none.
+using CharacterLength = std::size_t (*)(const char *text, std::size_t left);
+
+// By its lead byte: the Windows console's lines are UTF-8.
+std::size_t utf8_character_length(const char *text, std::size_t left);
+
+// How many bytes all the choices begin with, in whole characters.
+std::size_t common_start(const Choice *choices, int count, CharacterLength character_length);
 
 // The line with the typed name of `word` replaced by `text` (length bytes)
 // into out (size bytes): quoted where the word now needs it (white space in

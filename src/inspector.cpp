@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console.h"
 #include "hexview.h"
+#include "output.h"
 #include "path_reader.h"
+#include "platform.h"
 #include "report.h"
 #include "window.h"
 

@@ -1,7 +1,7 @@
 // The inspection loop: one pass per path read from standard input. A pass
 // opens the file, loads the byte window (window.h), dumps it (hexview.h) and
-// runs the header report (report.h); all output goes through the console
-// layer (console.h).
+// runs the header report (report.h); all output goes through output.h, and
+// files are opened through the platform (platform.h).
 #ifndef MZINSPECT_INSPECTOR_H
 #define MZINSPECT_INSPECTOR_H
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console.h"
+#include "output.h"
 
 namespace {
 
@@ -23,10 +23,8 @@ int input_at(std::size_t ahead) {
         std::memmove(input, input + input_start, input_end - input_start);
         input_end -= input_start;
         input_start = 0;
-        // Everything printed is out before the program waits for input; a
+        // Everything printed goes out before the program waits for input; a
         // batch read in blocks thus gets its output in large writes.
-        if (!flush_output())
-            return EOF;
         std::size_t got = read_input(input + input_end, sizeof input - input_end);
         if (got == 0)
             return EOF;

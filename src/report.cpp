@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console.h"
+#include "output.h"
 #include "hexview.h"
 #include "styles.h"
 #include "window.h"

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "console.h"
+#include "output.h"
 
 enum Region : unsigned char {
     PLAIN,

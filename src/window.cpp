@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "console.h"
+#include "platform.h"
 
 unsigned char window[WINDOW_SIZE];
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console.h"
+#include "output.h"
 
 // Runs fn with standard output sent to a temporary file, flushes what it
 // printed, and returns the file's bytes.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "completion.h"
+#include "line.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Choice folder(const char *name) { return {name, std::strlen(name), true}; }
 bool tab(const Case &c, std::string *line, std::size_t *cursor) {
     std::size_t at = c.cursor == END ? c.line.size() : c.cursor;
     CompletionWord word = word_to_complete(c.line.data(), c.line.size(), at, c.windows);
-    std::size_t common = common_start(c.choices.data(), int(c.choices.size()), true);
+    std::size_t common = common_start(c.choices.data(), int(c.choices.size()), utf8_character_length);
     char out[512];
     std::size_t length = 0;
     bool changed = completed_line(c.line.data(), c.line.size(), at, word, c.choices[0].name, common,
@@ -117,8 +118,33 @@ TEST(CompletionWord, CommonStartInTheLocalesCharacters) {
         GTEST_SKIP() << "no zh_CN.gbk locale";
     // 乙 is D2 D2, 亿 is D2 DA: one byte in common, no character.
     Choice choices[] = {{"x\xD2\xD2", 3, false}, {"x\xD2\xDA", 3, false}};
-    EXPECT_EQ(common_start(choices, 2, false), 1u);
+    EXPECT_EQ(common_start(choices, 2, character_length), 1u);
     std::setlocale(LC_CTYPE, "C");
+}
+
+// The order of Tab's choices: bytes on Linux, as ls sorts in the C locale;
+// at the Windows console cmd's, letters without case, names beyond ASCII
+// after every ASCII one.
+TEST(CompletionMatches, SortedAsEachPlatformListsThem) {
+    const char *names[] = {"\xE4\xB8\xAD\xE6\x96\x87" "abc.exe", "abc2.exe", "Abc0.txt", "ABC1.exe", "_x",
+                           "\xE6\x96\x87\xE4\xBB\xB6" "abc.exe"};
+    struct {
+        bool without_case;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {false, {"ABC1.exe", "Abc0.txt", "_x", "abc2.exe", names[0], names[5]}},
+        {true, {"Abc0.txt", "ABC1.exe", "abc2.exe", "_x", names[0], names[5]}},
+    };
+    for (const auto &c : cases) {
+        Matches matches;
+        for (const char *name : names)
+            add_match(matches, name, std::strlen(name), false);
+        sort_matches(matches, c.without_case);
+        std::vector<std::string> sorted;
+        for (const Choice &choice : matches.list)
+            sorted.emplace_back(choice.name, choice.length);
+        EXPECT_EQ(sorted, c.expected) << "without case: " << c.without_case;
+    }
 }
 
 }  // namespace

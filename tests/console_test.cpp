@@ -12,7 +12,8 @@
 #include <string>
 
 #include "captured_output.h"
-#include "console.h"
+#include "output.h"
+#include "platform.h"
 
 namespace {
 

@@ -12,28 +12,13 @@
 
 #include "completion.h"
 #include "keys.h"
+#include "line.h"
 #include "posix_write.h"
 #include "terminal.h"
 #include "typed_names.h"
 #include "words.h"
 
 namespace {
-
-// The names that complete the word at the cursor, as they are typed (a GBK
-// name in the terminal's set), each with its zero.
-struct Matches {
-    std::vector<char> names;
-    struct Match {
-        std::size_t at;
-        std::size_t length;
-        bool folder;
-    };
-    std::vector<Match> list;
-};
-
-const char *name_of(const Matches &matches, const Matches::Match &match) {
-    return matches.names.data() + match.at;
-}
 
 bool is_folder(DIR *folder, const dirent *entry) {
     if (entry->d_type == DT_DIR)
@@ -45,7 +30,8 @@ bool is_folder(DIR *folder, const dirent *entry) {
 }
 
 // The names in the folder typed (empty for the current one) that begin with
-// the name typed; a hidden one only where the name typed begins with '.'.
+// the name typed, as they are typed (a GBK name in the terminal's set); a
+// hidden one only where the name typed begins with '.'.
 void find_matches(Matches &matches, const char *folder_typed, const char *name_typed) {
     const char *folder_path = folder_typed[0] != '\0' ? find_typed_path(folder_typed) : ".";
     DIR *folder = opendir(folder_path);
@@ -59,14 +45,10 @@ void find_matches(Matches &matches, const char *folder_typed, const char *name_t
             continue;
         if (!typed_name(name, typed, sizeof typed) || std::strncmp(typed, name_typed, typed_length) != 0)
             continue;
-        std::size_t length = std::strlen(typed);
-        matches.list.push_back({matches.names.size(), length, is_folder(folder, entry)});
-        matches.names.insert(matches.names.end(), typed, typed + length + 1);
+        add_match(matches, typed, std::strlen(typed), is_folder(folder, entry));
     }
     closedir(folder);
-    std::sort(matches.list.begin(), matches.list.end(), [&matches](const Matches::Match &a, const Matches::Match &b) {
-        return std::strcmp(name_of(matches, a), name_of(matches, b)) < 0;
-    });
+    sort_matches(matches, false);
 }
 
 // A key for a question or the pager, never one of a paste: a paste begun
@@ -97,10 +79,10 @@ void list_matches(const Matches &matches, Screen &screen) {
     int columns = window_columns();
     int widest = 0;
     std::string shown;
-    for (const Matches::Match &match : matches.list) {
+    for (const Choice &match : matches.list) {
         shown.resize(4 * match.length + 1);
         int width = 0, row = 0;
-        std::size_t shown_length = escape_name(name_of(matches, match), match.length, &shown[0], shown.size());
+        std::size_t shown_length = escape_name(match.name, match.length, &shown[0], shown.size());
         advance(shown.data(), shown_length, columns, &row, &width);
         widest = std::max(widest, row * columns + width + (match.folder ? 1 : 0));
     }
@@ -126,10 +108,10 @@ void list_matches(const Matches &matches, Screen &screen) {
             int i = column * rows + row;
             if (i >= count)
                 break;
-            const Matches::Match &match = matches.list[std::size_t(i)];
+            const Choice &match = matches.list[std::size_t(i)];
             std::size_t start = row_text.size();
             row_text.resize(start + 4 * match.length + 1);
-            row_text.resize(start + escape_name(name_of(matches, match), match.length, &row_text[start],
+            row_text.resize(start + escape_name(match.name, match.length, &row_text[start],
                                                 row_text.size() - start));
             int width = 0, wrapped = 0;
             advance(row_text.data() + start, row_text.size() - start, columns, &wrapped, &width);
@@ -168,11 +150,8 @@ bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)
         draw_line();
         return false;
     }
-    std::vector<Choice> choices;
-    choices.reserve(matches.list.size());
-    for (const Matches::Match &match : matches.list)
-        choices.push_back({name_of(matches, match), match.length, match.folder});
-    std::size_t common = common_start(choices.data(), int(choices.size()), false);
+    const std::vector<Choice> &choices = matches.list;
+    std::size_t common = common_start(choices.data(), int(choices.size()), character_length);
     static char completed[LINE_SIZE];
     std::size_t length = 0, cursor = 0;
     if (!completed_line(line.text, line.length, line.cursor, word, choices[0].name, common, choices.size() == 1,

@@ -15,8 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
 #include "line_editor.h"
+#include "output.h"
+#include "platform.h"
 #include "posix_write.h"
 #include "signal_exits.h"
 #include "terminal.h"
@@ -64,39 +65,6 @@ std::size_t convert_for_terminal(char **text, std::size_t *length, char *shown, 
         *length -= skipped;
     }
     return std::size_t(out - shown);
-}
-
-// Writes the first `length` bytes of the pass, converted for a terminal
-// where it needs that; what is left (a character cut off at the end, and
-// the bytes after `length`) moves to the front for later. After a failed
-// write nothing more goes out: what is printed is dropped.
-bool write_part(std::size_t length) {
-    if (output_failed()) {
-        pass_length = 0;
-        return false;
-    }
-    char *text = pass_output;
-    bool written = true;
-    if (terminal_charset == iconv_t(-1)) {
-        written = write_all(1, pass_output, length);
-        text += length;
-    } else {
-        // GBK's two bytes a character are at most three in UTF-8.
-        static char shown[sizeof pass_output * 2];
-        std::size_t left = length;
-        for (std::size_t count; written && left > 0 &&
-                                (count = convert_for_terminal(&text, &left, shown, sizeof shown)) > 0;)
-            written = write_all(1, shown, count);
-    }
-    if (!written) {
-        note_write_failure(errno);
-        pass_length = 0;
-        return false;
-    }
-    std::size_t kept = pass_length - std::size_t(text - pass_output);
-    std::memmove(pass_output, text, kept);
-    pass_length = kept;
-    return true;
 }
 
 // A terminal that TERM names, and not the one that cannot move its cursor.
@@ -160,33 +128,42 @@ void stop_console() {
         stop_terminal();
 }
 
-bool write_output() {
-    return write_part(pass_length);
+// Converted for a terminal where it needs that.
+bool write_pass(const char *text, std::size_t length, std::size_t *taken) {
+    if (terminal_charset == iconv_t(-1)) {
+        *taken = length;
+        return write_all(1, text, length);
+    }
+    // GBK's two bytes a character are at most three in UTF-8.
+    static char shown[sizeof pass_output * 2];
+    // iconv takes its input as char ** and only reads it.
+    char *next = const_cast<char *>(text);
+    std::size_t left = length;
+    bool written = true;
+    for (std::size_t count;
+         written && left > 0 && (count = convert_for_terminal(&next, &left, shown, sizeof shown)) > 0;)
+        written = write_all(1, shown, count);
+    *taken = std::size_t(next - text);
+    return written;
 }
 
-// With the line editor, the unfinished last line, the prompt, is left for
-// the editor to show: it redraws the line as it is edited.
-bool flush_output() {
-    std::size_t length = pass_length;
-    if (line_editing)
-        while (length > 0 && pass_output[length - 1] != '\n')
-            --length;
-    return write_part(length);
+// The line editor redraws the prompt with the line as it is edited.
+bool input_shows_prompt() {
+    return line_editing;
 }
 
-std::size_t read_input(char *buffer, std::size_t size) {
+std::size_t read_typed(std::string_view prompt, char *buffer, std::size_t size) {
     if (line_editing) {
-        static char prompt[1024];
-        char *text = pass_output;
-        std::size_t left = pass_length < sizeof prompt ? pass_length : sizeof prompt - 1;
+        static char shown[1024];
+        char *text = const_cast<char *>(prompt.data());
+        std::size_t left = prompt.size() < sizeof shown ? prompt.size() : sizeof shown - 1;
         std::size_t length = left;
         if (terminal_charset == iconv_t(-1))
-            std::memcpy(prompt, pass_output, length);
+            std::memcpy(shown, text, length);
         else
-            length = convert_for_terminal(&text, &left, prompt, sizeof prompt - 1);
-        prompt[length] = '\0';
-        pass_length = 0;
-        return read_edited_line(prompt, buffer, size);
+            length = convert_for_terminal(&text, &left, shown, sizeof shown - 1);
+        shown[length] = '\0';
+        return read_edited_line(shown, buffer, size);
     }
     // Typed at a terminal that cannot move its cursor, or whose output goes
     // elsewhere: lines as typed, without the terminal's own line mode.

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console.h"
+#include "platform.h"
 #include "posix_write.h"
 
 namespace {
@@ -37,14 +37,6 @@ constexpr char END_OF_COLOUR[] = "\x1b[0m";
 
 void write_directly(const char *bytes, std::size_t length) {
     (void)write(1, bytes, length);
-}
-
-void set_handler(int signal_number, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(signal_number, &action, nullptr);
 }
 
 void leave_terminal() {
@@ -186,6 +178,14 @@ void set_handler_unless_ignored(int signal_number, void (*handler)(int), int fla
 }
 
 }  // namespace
+
+void set_handler(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal_number, &action, nullptr);
+}
 
 void set_terminal_owner(void (*leave)(), void (*resume)()) {
     owner_leave = leave;

@@ -12,6 +12,10 @@
 // signal: UTF-8, GBK's pairs, or a byte each.
 enum class TerminalBytes { SINGLE, UTF8, GBK };
 
+// The one way the program sets a handler (or SIG_DFL): sigaction with
+// `flags` (SA_RESTART, say) and no signal blocked while it runs.
+void set_handler(int signal_number, void (*handler)(int), int flags);
+
 // What the terminal's owner does on the way out (its modes as found) and on
 // the way back from Ctrl-Z (its modes again, the line drawn anew); called
 // from the handlers, so only what is safe there. Either may be null.

@@ -100,11 +100,7 @@ void start_terminal(bool editing, bool utf8) {
         // Ctrl-S, Ctrl-Q and Ctrl-V to the editor too.
         terminal.reading.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
         read_window_size();
-        struct sigaction action {};
-        action.sa_handler = on_resize;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGWINCH, &action, nullptr);
+        set_handler(SIGWINCH, on_resize, SA_RESTART);
     } else if (terminal.found.c_lflag & ECHO) {
         // Emacs's shell runs its programs with echo off, and shows the line
         // itself; the echo goes to the terminal even where output is a file.

@@ -1,8 +1,8 @@
-// The console layer on Windows. At a console (GetConsoleMode succeeds) the
-// output is converted from GBK to UTF-16 and written with WriteConsoleW,
-// and lines are read with ReadConsoleW and handed on as UTF-8, so that any
-// character shows and can be typed whatever the code pages. Redirected
-// streams keep plain byte I/O in the runtime's text mode.
+// The platform on Windows. At a console (GetConsoleMode succeeds) the output
+// is converted from GBK to UTF-16 and written with WriteConsoleW, and lines
+// are read with ReadConsoleW (tab_completion.h) and handed on as UTF-8, so
+// that any character shows and can be typed whatever the code pages.
+// Redirected streams keep plain byte I/O in the runtime's text mode.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -16,15 +16,13 @@
 #include <cstring>
 #include <cwchar>
 
-#include "completion.h"
+#include "console_text.h"
 #include "disguising.h"
-#include "console.h"
+#include "output.h"
+#include "platform.h"
+#include "tab_completion.h"
 
 namespace {
-
-HANDLE console_output = nullptr;
-HANDLE console_input = nullptr;
-HANDLE console_errors = nullptr;
 
 // The column the console's cursor is at, for expanding tabs.
 int console_column = 0;
@@ -104,25 +102,12 @@ bool write_raw(int fd, const char *bytes, std::size_t length) {
     return true;
 }
 
-bool write_wide(HANDLE console, const wchar_t *text, std::size_t length) {
-    while (length > 0) {
-        DWORD written = 0;
-        if (!WriteConsoleW(console, text, DWORD(length), &written, nullptr) || written == 0) {
-            errno = EIO;
-            return false;
-        }
-        text += written;
-        length -= written;
-    }
-    return true;
-}
-
 // The layout counts a tab to the next multiple of eight columns with a
 // Chinese character two columns wide; not every console does (Wine's counts
 // it one), so tabs go out as the spaces they stand for. A zero byte shows
 // as the blank that a real console makes of it. A byte that is not GBK
 // becomes '.'; a character cut off at the end waits for the next flush.
-bool write_to_console(std::size_t length) {
+bool write_to_console(const char *text, std::size_t length, std::size_t *taken) {
     if (styles_by_attributes) {
         EnterCriticalSection(&writing);
         if (console_event_came) {
@@ -135,11 +120,11 @@ bool write_to_console(std::size_t length) {
     std::size_t count = 0, p = 0;
     bool written = true;
     while (p < length) {
-        unsigned char byte = (unsigned char)pass_output[p];
+        unsigned char byte = (unsigned char)text[p];
         if (byte == 0x1B) {
             // A colour sequence, ESC [ ... m: no column of the screen.
             std::size_t end = p + 1;
-            while (end < length && !(pass_output[end] >= 0x40 && pass_output[end] <= 0x7E && end > p + 1))
+            while (end < length && !(text[end] >= 0x40 && text[end] <= 0x7E && end > p + 1))
                 ++end;
             if (end == length)
                 break;
@@ -149,11 +134,11 @@ bool write_to_console(std::size_t length) {
                 // What stands before it in its own colour, then the new one.
                 written = written && write_wide(console_output, shown, count);
                 count = 0;
-                SetConsoleTextAttribute(console_output, attributes_of(pass_output + p + 2, end - p - 2));
+                SetConsoleTextAttribute(console_output, attributes_of(text + p + 2, end - p - 2));
                 p = end + 1;
             } else {
                 for (; p <= end; ++p)
-                    shown[count++] = wchar_t(pass_output[p]);
+                    shown[count++] = wchar_t(text[p]);
             }
         } else if (byte == '\t') {
             do
@@ -170,7 +155,7 @@ bool write_to_console(std::size_t length) {
             p += 1;
         } else if (p + 1 == length && is_gbk_lead(byte)) {
             break;
-        } else if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, pass_output + p, 2, shown + count, 1) == 1) {
+        } else if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, text + p, 2, shown + count, 1) == 1) {
             count += 1;
             console_column += 2;
             p += 2;
@@ -185,8 +170,7 @@ bool write_to_console(std::size_t length) {
         }
     }
     written = written && write_wide(console_output, shown, count);
-    std::memmove(pass_output, pass_output + p, pass_length - p);
-    pass_length -= p;
+    *taken = p;
     if (styles_by_attributes)
         LeaveCriticalSection(&writing);
     return written;
@@ -232,191 +216,21 @@ void stop_console() {
         SetConsoleTextAttribute(console_output, found_attributes);
 }
 
-// After a failed write nothing more goes out: what is printed is dropped.
-bool write_output() {
-    bool written = !output_failed() &&
-                   (console_output != nullptr ? write_to_console(pass_length) : write_raw(1, pass_output, pass_length));
-    if (!written) {
-        if (!output_failed())
-            note_write_failure(errno);
-        pass_length = 0;
-    } else if (console_output == nullptr) {
-        pass_length = 0;
-    }
-    return written;
+bool write_pass(const char *text, std::size_t length, std::size_t *taken) {
+    if (console_output != nullptr)
+        return write_to_console(text, length, taken);
+    *taken = length;
+    return write_raw(1, text, length);
 }
 
-bool flush_output() {
-    return write_output();
-}
-
-// ---- Tab at the console, as cmd.exe gives it: the read ends at a Tab
-// with the text so far (CONSOLE_READCONSOLE_CONTROL), the word before the
-// Tab is completed (completion.h) and written in place, and the read goes
-// on with that text as typed. Tab again goes to the next name, Shift-Tab
-// back; the console keeps its own editing, history and input methods.
-
-constexpr int MOST_TYPED = 2048;
-
-// The names in the folder typed that begin with the name typed, as cmd
-// matches them (letters in either case), sorted; UTF-8, each with its zero.
-struct ConsoleMatches {
-    char names[1 << 16];
-    std::size_t used = 0;
-    Choice list[1024];
-    int count = 0;
-};
-ConsoleMatches console_matches;
-
-void find_console_matches(const char *folder, std::size_t folder_length, const char *name, std::size_t name_length) {
-    console_matches.count = 0;
-    console_matches.used = 0;
-    static wchar_t pattern[MAX_PATH * 2], typed_name[MAX_PATH * 2];
-    int length = MultiByteToWideChar(CP_UTF8, 0, folder, int(folder_length), pattern, MAX_PATH);
-    int typed_length = MultiByteToWideChar(CP_UTF8, 0, name, int(name_length), typed_name, MAX_PATH);
-    if (length < 0 || typed_length < 0 || (folder_length > 0 && length == 0))
-        return;
-    pattern[length++] = L'*';
-    pattern[length] = L'\0';
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const wchar_t *entry = found.cFileName;
-        if (std::wcscmp(entry, L".") == 0 || std::wcscmp(entry, L"..") == 0)
-            continue;
-        if (typed_length > 0 && _wcsnicmp(entry, typed_name, std::size_t(typed_length)) != 0)
-            continue;
-        std::size_t room = sizeof console_matches.names - console_matches.used;
-        int bytes = WideCharToMultiByte(CP_UTF8, 0, entry, -1, console_matches.names + console_matches.used,
-                                        int(room), nullptr, nullptr);
-        if (bytes <= 0 || console_matches.count == int(sizeof console_matches.list / sizeof *console_matches.list))
-            break;
-        console_matches.list[console_matches.count++] = {console_matches.names + console_matches.used,
-                                                         std::size_t(bytes - 1),
-                                                         (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
-        console_matches.used += std::size_t(bytes);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(console_matches.list, console_matches.list + console_matches.count,
-              [](const Choice &a, const Choice &b) { return _stricmp(a.name, b.name) < 0; });
-}
-
-// The line at the first Tab of a run of Tabs, and where the run stands: the
-// text the last Tab wrote, so that a Tab right after it goes on cycling.
-struct TabCycle {
-    char line[4 * MOST_TYPED];
-    std::size_t length = 0, cursor = 0;
-    CompletionWord word{};
-    int at = 0;
-    wchar_t written[MOST_TYPED];
-    DWORD written_length = 0;
-};
-TabCycle cycle;
-
-// Completes typed (the text before the Tab, `before` characters, and the
-// text after it) in place; returns the new length, and in *cursor where the
-// completed text ends. Where nothing completes, the text stays as it was.
-DWORD complete_at_console(wchar_t *typed, DWORD before, DWORD after_start, DWORD count, bool back,
-                          DWORD *cursor) {
-    *cursor = before;
-    bool again = cycle.written_length == before && std::wmemcmp(cycle.written, typed, before) == 0 &&
-                 console_matches.count > 0;
-    if (!again) {
-        int length = WideCharToMultiByte(CP_UTF8, 0, typed, int(before), cycle.line, int(sizeof cycle.line), nullptr,
-                                         nullptr);
-        int rest = WideCharToMultiByte(CP_UTF8, 0, typed + after_start, int(count - after_start),
-                                       cycle.line + length, int(sizeof cycle.line) - length, nullptr, nullptr);
-        if (length < 0 || rest < 0)
-            return count;
-        cycle.cursor = std::size_t(length);
-        cycle.length = std::size_t(length + rest);
-        cycle.word = word_to_complete(cycle.line, cycle.length, cycle.cursor, true);
-        find_console_matches(cycle.line + cycle.word.folder, cycle.word.name - cycle.word.folder,
-                             cycle.line + cycle.word.name, cycle.cursor - cycle.word.name);
-        if (console_matches.count == 0) {
-            write_wide(console_output, L"\a", 1);
-            return count;
-        }
-        cycle.at = back ? console_matches.count - 1 : 0;
-    } else {
-        cycle.at = (cycle.at + (back ? console_matches.count - 1 : 1)) % console_matches.count;
-    }
-    const Choice &choice = console_matches.list[cycle.at];
-    static char completed[4 * MOST_TYPED];
-    std::size_t length = 0, completed_cursor = 0;
-    if (!completed_line(cycle.line, cycle.length, cycle.cursor, cycle.word, choice.name, choice.length, true,
-                        choice.folder, '\\', true, completed, sizeof completed, &length, &completed_cursor))
-        completed_cursor = length = 0;
-    if (length == 0)
-        return count;
-    int shown = MultiByteToWideChar(CP_UTF8, 0, completed, int(completed_cursor), typed, MOST_TYPED);
-    int all = shown < 0 ? -1
-                        : MultiByteToWideChar(CP_UTF8, 0, completed + completed_cursor,
-                                              int(length - completed_cursor), typed + shown, MOST_TYPED - shown);
-    if (shown <= 0 || all < 0)
-        return count;
-    *cursor = DWORD(shown);
-    cycle.written_length = DWORD(shown);
-    std::wmemcpy(cycle.written, typed, DWORD(shown));
-    return DWORD(shown + all);
-}
-
-// Writes typed (count characters) where the input began, blanks over what
-// was shown after it, and leaves the cursor after the first `cursor`.
-void show_typed(COORD start, const wchar_t *typed, DWORD cursor, DWORD count) {
-    CONSOLE_SCREEN_BUFFER_INFO before;
-    if (!GetConsoleScreenBufferInfo(console_output, &before))
-        return;
-    SetConsoleCursorPosition(console_output, start);
-    write_wide(console_output, typed, cursor);
-    CONSOLE_SCREEN_BUFFER_INFO at_cursor;
-    GetConsoleScreenBufferInfo(console_output, &at_cursor);
-    write_wide(console_output, typed + cursor, count - cursor);
-    CONSOLE_SCREEN_BUFFER_INFO after;
-    GetConsoleScreenBufferInfo(console_output, &after);
-    int width = before.dwSize.X;
-    int left = (before.dwCursorPosition.Y - after.dwCursorPosition.Y) * width + before.dwCursorPosition.X -
-               after.dwCursorPosition.X;
-    static const wchar_t blanks[] = L"                                ";
-    for (; left > 0; left -= 32)
-        write_wide(console_output, blanks, left < 32 ? DWORD(left) : 32);
-    SetConsoleCursorPosition(console_output, at_cursor.dwCursorPosition);
-}
-
-// One read of the console, Tabs completed on the way; false at its end.
-bool read_console(wchar_t *typed, DWORD most, DWORD *count) {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    bool placed = console_output != nullptr && GetConsoleScreenBufferInfo(console_output, &info);
-    COORD start = placed ? info.dwCursorPosition : COORD{0, 0};
-    DWORD initial = 0;
-    for (;;) {
-        // Tab ends the read only where the completed text can be written
-        // in place: with output redirected, a Tab is typed as it is.
-        CONSOLE_READCONSOLE_CONTROL control{sizeof control, initial, placed ? 1u << '\t' : 0u, 0};
-        if (!ReadConsoleW(console_input, typed, most, count, &control) || *count == 0)
-            return false;
-        const wchar_t *tab = std::wmemchr(typed, L'\t', *count);
-        bool entered = *count >= 1 && typed[*count - 1] == L'\n';
-        if (tab == nullptr || entered || !placed)
-            return true;
-        DWORD before = DWORD(tab - typed), cursor = before;
-        bool back = (control.dwControlKeyState & SHIFT_PRESSED) != 0;
-        DWORD length = complete_at_console(typed, before, before + 1, *count, back, &cursor);
-        if (length == *count) {
-            // Nothing completed: the Tab itself taken out.
-            std::wmemmove(typed + before, typed + before + 1, *count - before - 1);
-            length = *count - 1;
-        }
-        show_typed(start, typed, length, length);
-        initial = length;
-    }
+// The console's own line editing shows the prompt where it was written.
+bool input_shows_prompt() {
+    return false;
 }
 
 // A console line is read as UTF-16, whatever the code pages, and handed on
 // as UTF-8; the word splitting sees the same ASCII white space and quotes.
-std::size_t read_input(char *buffer, std::size_t size) {
+std::size_t read_typed(std::string_view, char *buffer, std::size_t size) {
     if (console_input == nullptr) {
         int got = _read(0, buffer, unsigned(size));
         if (got < 0)

@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
 #include "memory_console.h"
+#include "output.h"
+#include "platform.h"
 #include "posix_write.h"
 
 namespace {
@@ -108,21 +109,18 @@ void start_console() {}
 
 void stop_console() {}
 
-bool write_output() {
+bool write_pass(const char *text, std::size_t length, std::size_t *taken) {
     if (writable < 0)
         writable = open("/dev/null", O_WRONLY);
-    bool written = !output_failed() && write_all(writable, pass_output, pass_length, faulty_write);
-    if (!written)
-        note_write_failure(errno);
-    pass_length = 0;
-    return written;
+    *taken = length;
+    return write_all(writable, text, length, faulty_write);
 }
 
-bool flush_output() {
-    return write_output();
+bool input_shows_prompt() {
+    return false;
 }
 
-std::size_t read_input(char *buffer, std::size_t size) {
+std::size_t read_typed(std::string_view, char *buffer, std::size_t size) {
     if (input_left == 0 && input_fails) {
         note_read_failure(EIO);
         return 0;

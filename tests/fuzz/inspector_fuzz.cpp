@@ -23,9 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
 #include "inspector.h"
 #include "memory_console.h"
+#include "output.h"
+#include "platform.h"
 
 namespace {
 

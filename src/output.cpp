@@ -1,11 +1,12 @@
-// What both platforms' console layers share: the pass's output buffer, the
+// The pass's output buffer, its writing out through the platform, the
 // number formats printed into it, and the messages of standard error.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
+#include "output.h"
+#include "platform.h"
 #include "words.h"
 
 // The output of the passes since standard input was last read: a batch from
@@ -40,15 +41,9 @@ void name_failure(const char *what, int error) {
     write_errors(line, std::size_t(length) < sizeof line ? std::size_t(length) : sizeof line - 1);
 }
 
-}  // namespace
-
-void note_read_failure(int error) {
-    if (read_failed)
-        return;
-    read_failed = true;
-    name_failure("standard input", error);
-}
-
+// The first failure of a write of standard output (errno's value) is
+// remembered, and named as the standard tools name it, "mzinspect: write
+// error: REASON", unless the reader has gone (EPIPE), which needs no words.
 void note_write_failure(int error) {
     if (write_failed)
         return;
@@ -56,6 +51,55 @@ void note_write_failure(int error) {
     if (error == EPIPE)
         return;
     name_failure("write error", error);
+}
+
+// Writes out the first `length` bytes of the pass; what the platform leaves
+// (a character cut off at the end, and the bytes after `length`) moves to
+// the front for later. After a failed write nothing more goes out: what is
+// printed is dropped.
+bool write_part(std::size_t length) {
+    std::size_t taken = 0;
+    if (write_failed || !write_pass(pass_output, length, &taken)) {
+        note_write_failure(errno);
+        pass_length = 0;
+        return false;
+    }
+    std::memmove(pass_output, pass_output + taken, pass_length - taken);
+    pass_length -= taken;
+    return true;
+}
+
+}  // namespace
+
+bool write_output() {
+    return write_part(pass_length);
+}
+
+bool flush_output() {
+    std::size_t length = pass_length;
+    if (input_shows_prompt())
+        while (length > 0 && pass_output[length - 1] != '\n')
+            --length;
+    return write_part(length);
+}
+
+// The prompt is handed over where it stands: nothing is printed while a
+// line is read.
+std::size_t read_input(char *buffer, std::size_t size) {
+    if (!flush_output())
+        return 0;
+    if (!input_shows_prompt())
+        return read_typed({}, buffer, size);
+    std::string_view prompt(pass_output, pass_length);
+    pass_length = 0;
+    return read_typed(prompt, buffer, size);
+}
+
+void note_read_failure(int error) {
+    if (read_failed)
+        return;
+    read_failed = true;
+    name_failure("standard input", error);
 }
 
 // A text longer than the room left: what fits, a write, and so on. Once a

@@ -1,24 +1,17 @@
-// The layer between the program and what it runs on: the pass's output, as
-// exact GBK bytes to a pipe or a file and in a form that a real terminal or
-// console shows; standard input as bytes; and the opening of a typed path.
-// One interface, one source file per platform (console_posix.cpp,
-// console_windows.cpp; the build picks one), and console.cpp for the
-// output buffer and number formats that both share.
-#ifndef MZINSPECT_CONSOLE_H
-#define MZINSPECT_CONSOLE_H
+// What the program prints with: the pass's output, gathered in one buffer
+// and written out before standard input is read, as exact GBK bytes to a
+// pipe or a file and, through the platform (platform.h), in a form that a
+// real terminal or console shows; its number formats and its messages on
+// standard error. output.cpp; the same on every platform.
+#ifndef MZINSPECT_OUTPUT_H
+#define MZINSPECT_OUTPUT_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-// Once, before anything is printed or read: learns whether standard output
-// and input are a terminal or console and what a terminal shows.
-void start_console();
-// Once, at the end: leaves a terminal in the modes it was found in.
-void stop_console();
-
-// The pass's output as printed so far. Only the layer writes it out; it is
+// The pass's output as printed so far. Only output.cpp writes it out; it is
 // here for the inline print below, as stdio's buffer is for putc.
 extern char pass_output[1 << 16];
 extern std::size_t pass_length;
@@ -54,24 +47,14 @@ inline void print_style(std::string_view sequence) {
         print_text(sequence);
 }
 
-// Whether the user asks for no colour: NO_COLOR set and not empty
-// (no-color.org), on either platform.
-bool colour_refused();
-
-// The first byte of one of GBK's two-byte characters.
-inline bool is_gbk_lead(unsigned char byte) {
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
 // "%0*X": value as `digits` upper-case hex digits, at most 8.
 void print_hex(std::uint32_t value, int digits);
 // "%u"
 void print_decimal(unsigned value);
 
-// Writes out what has been printed, before the program waits for input
-// (the reading of paths calls it before each read of standard input); false
-// once standard output can no longer be written. Where lines are edited,
-// the unfinished last line (the prompt) is left for the editor.
+// Writes out what has been printed; false once standard output can no
+// longer be written. Where the platform's input shows the line being typed
+// (the line editor), the unfinished last line, the prompt, is left for it.
 bool flush_output();
 
 // Before the first pass of a run: no write has failed yet. (A run is the
@@ -90,32 +73,16 @@ inline bool output_failed() {
 // prompt included; for a pass that outgrows the buffer.
 bool write_output();
 
-// What a platform's writes of standard output call when one fails for good
-// (errno's value): the first failure is remembered, and named on standard
-// error as the standard tools name it, "mzinspect: write error: REASON",
-// unless the reader has gone (EPIPE), which needs no words.
-void note_write_failure(int error);
-
-// Reads the next bytes of standard input, at most size (at least 8192);
-// returns how many, 0 at its end. Typed at a Windows console they are UTF-8.
-// A standard input that has no bytes yet (non-blocking) is waited for; one
-// that cannot be read (a directory, a closed descriptor) is named through
-// note_read_failure and ends the input.
+// Writes out what has been printed (flush_output), so that everything is
+// out before the program waits, and reads the next bytes of standard input,
+// at most size (at least 8192), the prompt handed to the platform's input;
+// returns how many, 0 at its end or once output has failed. Typed at a
+// Windows console they are UTF-8.
 std::size_t read_input(char *buffer, std::size_t size);
 
-// What a platform's read_input calls when a read fails for good (errno's
-// value): named once on standard error, as the standard tools name it,
-// "mzinspect: standard input: REASON"; the status is then 1.
-void note_read_failure(int error);
+// True once standard input could not be read; it was named on standard
+// error, "mzinspect: standard input: REASON", and the status is then 1.
 extern bool read_failed;
-
-// The file of a pass, as the platform has files: opened by the path read
-// from standard input, for reading in binary mode (a descriptor, or -1 with
-// errno set); read in blocks (bytes read, 0 at the end, -1 with errno set
-// on an error); closed.
-int open_path(const char *path);
-long read_file(int file, void *bytes, std::size_t size);
-void close_file(int file);
 
 // Says on standard error, as the standard tools do, why a path could not
 // be read: "mzinspect: PATH: REASON", once standard output's lines are
@@ -125,11 +92,5 @@ void close_file(int file);
 // that standard error cannot show, and every control byte, is written
 // escaped as \xHH.
 void report_unreadable(const char *path, std::size_t length, bool cut, const char *reason);
-
-// Each platform's part of report_unreadable: the length of the character at
-// text (left bytes) that standard error shows as it is, or 0 where its
-// first byte is written escaped; and the writing of a whole message.
-std::size_t shown_in_errors(const char *text, std::size_t left);
-void write_errors(const char *text, std::size_t length);
 
 #endif

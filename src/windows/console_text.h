@@ -1,0 +1,18 @@
+// The console's handles, and UTF-16 text written to it: what the output
+// and Tab's completion in place both write with.
+#ifndef MZINSPECT_CONSOLE_TEXT_H
+#define MZINSPECT_CONSOLE_TEXT_H
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Each of the three standard handles where it is a console, else null.
+extern HANDLE console_output;
+extern HANDLE console_input;
+extern HANDLE console_errors;
+
+// All of text, or false (errno EIO) once the console takes no more.
+bool write_wide(HANDLE console, const wchar_t *text, std::size_t length);
+
+#endif
