@@ -199,8 +199,8 @@ TEST_F(Keys, DrawingWritesWhatChanged) {
         {"a move to the start", "ab", "ab", 0, 80, "\r\x1b[2C"},
         {"no move, nothing", "ab", "ab", 2, 80, ""},
         {"a character taken off", "abc", "ab", 2, 80, "\rP:ab\x1b[J\r\x1b[4C"},
-        {"a line that ends at the edge", "", "abc", 3, 5, "\rP:abc\n\x1b[J\r"},
-        {"typed up to the edge", "ab", "abc", 3, 5, "c\n"},
+        {"a line that ends at the edge", "", "abc", 3, 5, "\rP:abc \r\x1b[J\r"},
+        {"typed up to the edge", "ab", "abc", 3, 5, "c \r"},
         {"past the edge, from the row's start", "abc", "abcd", 4, 5, "d"},
         {"wrapped, the cursor on the first row", "", "abcdefg", 1, 5, "\rP:abcdefg\x1b[J\x1b[1A\r\x1b[3C"},
         {"a wide character that does not fit wraps", "", "abc\xE4\xB8\xAD", 6, 6, "\rP:abc\xE4\xB8\xAD\x1b[J\r\x1b[2C"},
@@ -228,21 +228,27 @@ TEST_F(Keys, DrawingAnewAfterAnotherPromptOrWidth) {
     EXPECT_EQ(drawn(screen, "P:", line_of("abc"), 10), "\x1b[2A\rP:abc\x1b[J\r\x1b[5C");
 }
 
-TEST_F(Keys, AfterAResizeNoDrawingClimbsOverTheRowsAbove) {
+// After resizes, as readline has it: the drawing starts on the row that
+// the prompt was drawn on, whatever the widths between.
+TEST_F(Keys, AfterResizesTheDrawingStartsOnThePromptsRowAsDrawn) {
     Line line = line_of(std::string(30, 'a'));
-    // Drawn over two rows of 20; the window then 80 wide: on a terminal that
-    // reflows its lines the prompt's row is the cursor's, and going up one
-    // would climb over the row above it.
-    Screen screen;
-    drawn(screen, "P:", line, 20);
-    resized(screen, "P:", line, 80);
-    EXPECT_EQ(drawn(screen, "P:", line, 80), "\rP:" + std::string(30, 'a') + "\x1b[J\r\x1b[32C");
-    // Narrower: the rows it was drawn on, as a terminal that does not
-    // reflow keeps them.
-    Screen narrowed;
-    drawn(narrowed, "P:", line, 20);
-    resized(narrowed, "P:", line, 10);
-    EXPECT_EQ(drawn(narrowed, "P:", line, 10), "\x1b[1A\rP:" + std::string(30, 'a') + "\x1b[J\r\x1b[2C");
+    struct {
+        int drawn_at;
+        std::vector<int> widths;
+        std::string bytes;
+    } cases[] = {
+        {20, {80}, "\x1b[1A\rP:" + std::string(30, 'a') + "\x1b[J\r\x1b[32C"},
+        {20, {10}, "\x1b[1A\rP:" + std::string(30, 'a') + "\x1b[J\r\x1b[2C"},
+        {10, {80, 10}, "\x1b[3A\rP:" + std::string(30, 'a') + "\x1b[J\r\x1b[2C"},
+        {80, {10, 20}, "\rP:" + std::string(30, 'a') + "\x1b[J\r\x1b[12C"},
+    };
+    for (const auto &c : cases) {
+        Screen screen;
+        drawn(screen, "P:", line, c.drawn_at);
+        for (std::size_t i = 0; i < c.widths.size(); ++i)
+            resized(screen);
+        EXPECT_EQ(drawn(screen, "P:", line, c.widths.back()), c.bytes) << c.drawn_at;
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ Windows build under Wine, which gives it a console in a pseudo-terminal, with
 the ANSI code pages 936 and 1252. Needs the locales C.UTF-8, en_US.UTF-8,
 zh_CN.UTF-8 and zh_CN.GBK, and tmux."""
 import argparse
+import itertools
 import multiprocessing
+import multiprocessing.pool
 import os
 import re
 import shutil
@@ -791,14 +793,14 @@ class TmuxScreen:
     """The program in a tmux window (200 columns unless asked): what the
     screen shows."""
 
-    started = 0
+    # next() on a count is one step, also from several threads at once.
+    started = itertools.count(1)
 
     def __init__(self, command, folder, lang, columns=200, rows=50, term="screen"):
         """lang None: no locale at all, as in a minimal container; term the
         TERM that tmux gives the program (screen: 8 colours)."""
         # A server of its own each time: one just killed may linger.
-        TmuxScreen.started += 1
-        self.socket = "mzinspect-test-%d-%d" % (os.getpid(), TmuxScreen.started)
+        self.socket = "mzinspect-test-%d-%d" % (os.getpid(), next(TmuxScreen.started))
         self.conf = os.path.join(folder, ".tmux.conf")
         with open(self.conf, "w") as f:
             f.write("set -g history-limit 50000\nset -g default-terminal %s\n" % term)
@@ -942,6 +944,71 @@ class NativeScreenLayout(unittest.TestCase):
                 self.assertEqual(layout_problems(text, shown), [], text)
                 self.assertEqual(len(re.findall("^0000001C: .. .. " + re.escape(shown("保留：")), text, re.M)), 2, text)
                 self.assertIn(shown("重定位项2："), text)
+
+
+def resized_while_typing(command, folder, seed):
+    """A wrapped line typed five bytes at a time, the window resized after
+    each chunk (widths 20-80, heights 5-25), then settled at 50x20: the line
+    typed, the screen and its history, and the number of prompts on it."""
+    import random
+    s = TmuxScreen(command, folder, "C.UTF-8", columns=80, rows=24, term="xterm-256color")
+    try:
+        s.tmux("set-option", "-g", "window-size", "manual")
+        s.wait_for_prompts(1)
+        rng = random.Random(seed)
+        text = "".join(rng.choice("abcdefgh/.") for _ in range(150))
+        for at in range(0, len(text), 5):
+            s.tmux("send-keys", "-l", text[at:at + 5])
+            time.sleep(0.1)
+            s.tmux("resize-window", "-x", str(rng.randint(20, 80)), "-y", str(rng.randint(5, 25)))
+            time.sleep(0.1)
+        s.tmux("resize-window", "-x", "50", "-y", "20")
+        time.sleep(1)
+        screen = s.screen()
+        s.type_line("")
+        # Rows that wrapped joined: the line read, as either side prints it.
+        joined = lambda: s.tmux("capture-pane", "-p", "-J", "-S", "-").decode()
+        end = time.time() + TIMEOUT
+        while "mzinspect: " + text not in joined() and "<%s>" % text not in joined() and time.time() < end:
+            time.sleep(0.1)
+        return text, screen, joined()
+    finally:
+        s.close()
+
+
+class Resizes(unittest.TestCase):
+    """The window resized while a line is typed, in tmux, beside bash's
+    read -e in the same run: the line stays whole and is read as typed, and
+    the copies of the prompt left on the screen are no more than readline
+    leaves. One run leaves a copy more or less on either side (where tmux
+    puts the cursor after a reflow, and when the resize lands), so the
+    copies are counted over several runs."""
+
+    def test_the_line_survives_resizes(self):
+        folder = tempfile.mkdtemp(prefix="mzinspect-resize-")
+        with open(os.path.join(folder, "readline.sh"), "w") as f:
+            f.write("read -e -p \"%s\" line\nprintf '<%%s>\\n' \"$line\"\nsleep 60\n" % PROMPT.decode())
+        seeds = [int(time.time()) % 100000 + i for i in range(4)]
+        jobs = [(command, seed) for seed in seeds
+                for command in [PROGRAM, "bash --norc --noprofile readline.sh"]]
+        with multiprocessing.pool.ThreadPool(len(jobs)) as pool:
+            runs = pool.starmap(lambda command, seed: resized_while_typing(command, folder, seed), jobs)
+        shutil.rmtree(folder)
+        prompt = PROMPT.decode()
+        copies = {"tool": 0, "bash": 0}
+        for (command, seed), (text, screen, after) in zip(jobs, runs):
+            side = "tool" if command == PROGRAM else "bash"
+            copies[side] += screen.count(prompt)
+            if side == "tool":
+                rows = [row for row in screen.split("\n") if row.strip()]
+                # The last prompt, and the whole line after it, at 50 columns.
+                drawn = prompt + text
+                expected = [drawn[i:i + 50] for i in range(0, len(drawn), 50)]
+                self.assertEqual(rows[-len(expected):], expected, "seed %d:\n%s" % (seed, screen))
+                self.assertIn("mzinspect: %s: No such file or directory" % text, after, "seed %d" % seed)
+        self.assertLessEqual(copies["tool"], copies["bash"] + len(seeds) // 2,
+                             "prompts left over %d runs (seeds %s): %s" % (len(seeds), seeds, copies))
+        print("prompts left over %d runs: %s" % (len(seeds), copies), file=sys.stderr)
 
 
 # ---- Colour at a terminal ----
@@ -1615,7 +1682,7 @@ def main():
     which.add_argument("--windows")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
-    cases = ([NativeTerminal, TypedAhead, WaysOut, TerminalAsAFile, Completion, LargeFolders, Edges, Readline, NativeScreenLayout, Colours,
+    cases = ([NativeTerminal, TypedAhead, WaysOut, TerminalAsAFile, Completion, LargeFolders, Edges, Readline, NativeScreenLayout, Resizes, Colours,
               ColourWaysOut, NativeLineEditing]
              if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)

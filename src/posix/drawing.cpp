@@ -66,11 +66,14 @@ void cursor_place(const char *prompt, const Line &line, int columns, int *row, i
 }
 
 // A line that ends at the right edge leaves the terminal waiting to wrap;
-// a line end takes the cursor to the next row, where it is.
+// a blank wraps it, and CR takes the cursor back to the next row's start,
+// where it is. (A line end would do as much, but a terminal that reflows
+// its lines on a resize would take the rows after it for a line of their
+// own, and the drawing would no longer be where it was drawn.)
 void end_at_edge(Screen &screen, Drawing &drawing, int *end_row, int *end_column, int columns) {
     screen.ended_at_row_start = *end_column == columns;
     if (screen.ended_at_row_start) {
-        drawing.add("\n");
+        drawing.add(" \r");
         ++*end_row;
         *end_column = 0;
     }
@@ -165,13 +168,7 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
     return drawing.length;
 }
 
-void resized(Screen &screen, const char *prompt, const Line &line, int columns) {
-    if (screen.drawn && screen.columns != columns) {
-        int row, column;
-        cursor_place(prompt, line, columns, &row, &column);
-        if (row < screen.cursor_row)
-            screen.cursor_row = row;
-    }
+void resized(Screen &screen) {
     screen.drawn = false;
 }
 

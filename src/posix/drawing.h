@@ -44,13 +44,15 @@ constexpr std::size_t DRAWING_SIZE = LINE_SIZE * 4 + 2048;
 // line, a window `columns` wide; their length.
 std::size_t draw(Screen &screen, const char *prompt, const Line &line, int columns, char *out);
 
-// After the window's size changed: the next drawing draws all anew, from
-// the row that the prompt's first row stands on now. A terminal that
-// reflows its lines (tmux, VTE) has the line over the rows of the new width,
-// one that does not (xterm) over the rows it was drawn on; the lesser of the
-// two is taken, so that a drawing never climbs over the rows above the
-// prompt, which hold what the user may be reading.
-void resized(Screen &screen, const char *prompt, const Line &line, int columns);
+// After the window's size changed (once or several times since the last
+// drawing): the next drawing draws all anew, from the row that the
+// prompt's first row was drawn on, as readline does. On a terminal that
+// keeps its rows (xterm) that is where the prompt is; one that reflows
+// them (tmux, VTE) has moved the cursor with its character, and a drawing
+// from the rows as drawn leaves fewer copies of a line that narrowing
+// wrapped than any guess of the reflow, whose rows the terminals count
+// each their own way. After a widening it may start above the prompt.
+void resized(Screen &screen);
 
 // The bytes that take the cursor below the drawn line, to the start of the
 // row after its last, for what is written after it (a list of choices, the

@@ -35,7 +35,7 @@ void draw_line() {
 void redraw_anew() {
     if (!terminal_edits())
         return;
-    resized(screen, shown_prompt(state, prompt), state.line, window_columns());
+    resized(screen);
     draw_line();
 }
 
