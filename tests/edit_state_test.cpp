@@ -77,6 +77,7 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"Ctrl-U and Ctrl-Y", "abc\x15xyz\x19", "xyzabc", 6},
         {"Ctrl-K and Ctrl-Y at the start", "abcdef\x02\x02\x0b\x01\x19", "efabcd", 2},
         {"kills one after another make one", "aa bb cc\x17\x17\x19", "aa bb cc", 8},
+        {"Ctrl-W stops at a space or a Tab only, not at a CR put in", "\x16\rcxd\x17", "", 0},
         {"Alt-Y after Ctrl-Y: the kill before", "one\x17two\x17\x19" + ALT_Y, "one", 3},
         {"Ctrl-T at the end", "ab\x14", "ba", 2},
         {"Ctrl-T inside", "abcd\x02\x02\x14", "acbd", 3},
@@ -101,6 +102,7 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"typing goes on after a Ctrl-E that moved nothing", "p\x05 \x1f", "", 0},
         {"typing steps end at 20 characters", "abcdefghijklmnopqrstuvwxy\x1f", "abcdefghijklmnopqrst", 20},
         {"a Chinese character is a step of its own", "n\xE6\x96\x87\x1f", "n", 1},
+        {"a byte put in with Ctrl-V goes on in the typing's step", "-0y\x16\r\x1f", "", 0},
         // A search that finds nothing shows the line it began on, the cursor
         // at its start, and the key that ends it acts there.
         {"Ctrl-D after a failed search", "S\x12 \x04", "", 0},
@@ -112,6 +114,7 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"Alt-D after a search on that found nothing", "1a\x13" "1 " + ALT_D, "1a", 2},
         {"a failed search after a match: the cursor at the start", "x-cz\x12" "c0 " + CTRL_RIGHT + ".b", "x.b-cz", 3},
         {"Ctrl-Y in a search adds the last kill to its text", "a1\x15\x13\x19", "", 0},
+        {"Ctrl-Y in a search with nothing killed stays in the search", "\x12\x19xa", "", 0},
         {"Ctrl-W in a search adds the rest of the word at the match", ".d2\xE6\x96\x87 \x12\x17",
          ".d2\xE6\x96\x87 ", 7},
         {"Ctrl-W in a search on an empty line adds nothing", "\x12\x17" "c", "", 0},
@@ -155,6 +158,7 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          {"ab1", "ab1", "zz", "ab1"}, "", 0},
         {"an emptied search text finds nothing", "M\r\x13\x7f\r", {"M", ""}, "", 0},
         {"Alt-. on a recalled line: the line before it", "w\r" + UP + ALT_DOT + "\r", {"w", "w"}, "", 0},
+        {"Alt-. takes the line before as edited", "3 \r" + UP + "0 " + DOWN + ALT_DOT, {"3 "}, "0", 1},
         {"Ctrl-G after a search: Up from where it began", "one\rtwo\r\x12" "one\x07" + UP, {"one", "two"}, "two",
          3},
     };

@@ -8,12 +8,24 @@ kept as the tool keeps them: neither an empty one nor the one before again.
 
 readline runs on its built-in defaults but for the tool's one choice:
 edits to a recalled line are dropped at Enter (revert-all-at-newline on),
-so that the history holds the lines as typed. Tab is left out (it depends
-on the folder), and so are Ctrl-V, Ctrl-L and Ctrl-D.
+so that the history holds the lines as typed. Both run in a folder of
+folders, so that Tab completes the same names on either side and every
+word read is named on the tool's standard error (a folder cannot be read);
+Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
+- Ctrl-D, which ends the input on an empty line;
+- a Ctrl-_ after a Ctrl-T: the tool leaves the cursor where the Ctrl-T
+  left it, readline one character before (doc/choices.md);
+- a name with a space put in by Tab: the tool quotes it ('x y/), as its
+  words take quotes and no backslash, where readline escapes the space
+  (x\\ y/); seen in readline's words, it is counted apart;
+- Alt-. where Ctrl-V has put in a CR or a Tab: the tool's last word is
+  a path, which they end; readline's history words end at spaces, Tabs
+  and line feeds only.
 
 A difference is shrunk to a short sequence and printed in the notation
 `"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
-side read. Not yet part of the test command: it reports.
+side read. A new seed each run, printed; MZINSPECT_RL_SEED=S (or --seed S)
+plays a run again.
 
 Usage: readline_diff.py MZINSPECT [--count N] [--seed S] [--jobs J]"""
 import argparse
@@ -36,8 +48,11 @@ KEYS = {
     "C-Left": b"\x1b[1;5D", "C-Right": b"\x1b[1;5C", "M-d": b"\x1bd", "M-BS": b"\x1b\x7f", "C-k": b"\x0b",
     "C-u": b"\x15", "C-w": b"\x17", "C-y": b"\x19", "M-y": b"\x1by", "C-t": b"\x14", "C-_": b"\x1f",
     "M-.": b"\x1b.", "C-r": b"\x12", "C-s": b"\x13", "C-g": b"\x07", "Up": b"\x1b[A", "Down": b"\x1b[B",
-    "C-p": b"\x10", "C-n": b"\x0e",
+    "C-p": b"\x10", "C-n": b"\x0e", "Tab": b"\t", "C-l": b"\x0c",
+    "C-v Tab": b"\x16\t", "C-v Enter": b"\x16\r", "C-v x": b"\x16x",
 }
+# The folder both sides run in: folders only, two with a start in common.
+FOLDERS = ["alpha", "alpine", "beta", "x y"]
 LETTERS = "abcdefxyz0123/.-"
 
 
@@ -57,6 +72,21 @@ def sequence(rng):
                 pieces.append(rng.choice(sorted(KEYS)))
         pieces.append("|")
     return pieces
+
+
+def left_out(pieces):
+    """The choices kept apart from readline's, by name (see above)."""
+    if "C-t" in pieces and "C-_" in pieces[pieces.index("C-t"):]:
+        return "Ctrl-_ after Ctrl-T: the cursor where the Ctrl-T left it"
+    if "M-." in pieces and any(p.startswith("C-v") for p in pieces):
+        return "Alt-. with a CR or Tab put in: the last word as a path, split at them"
+    return None
+
+
+def left_out_after(pieces, bash):
+    if "Tab" in pieces and any(word.endswith("\\") for word in bash):
+        return "a name with a space completed: quoted, where readline escapes the space"
+    return None
 
 
 def keys_of(pieces):
@@ -95,12 +125,15 @@ def tool_words(out):
 
 
 def play(program, pieces):
-    folder = tempfile.mkdtemp(prefix="mzinspect-rl-")
+    top = tempfile.mkdtemp(prefix="mzinspect-rl-")
+    folder = os.path.join(top, "folders")
     try:
-        with open(os.path.join(folder, "inputrc"), "w") as f:
+        for name in FOLDERS:
+            os.makedirs(os.path.join(folder, name))
+        with open(os.path.join(top, "inputrc"), "w") as f:
             f.write("set revert-all-at-newline on\n")
-        env = {"PATH": "/usr/bin:/bin", "HOME": folder, "TERM": "xterm-256color", "LANG": "C.UTF-8",
-               "LC_ALL": "C.UTF-8", "NO_COLOR": "1", "INPUTRC": os.path.join(folder, "inputrc")}
+        env = {"PATH": "/usr/bin:/bin", "HOME": top, "TERM": "xterm-256color", "LANG": "C.UTF-8",
+               "LC_ALL": "C.UTF-8", "NO_COLOR": "1", "INPUTRC": os.path.join(top, "inputrc")}
         keys = keys_of(pieces)
         bash = words_read(["bash", "--norc", "--noprofile", "-c",
                            'stty -ixon; while IFS= read -e -r -p "> " line; do printf "\\n[%s]\\n" "$line"; '
@@ -109,7 +142,7 @@ def play(program, pieces):
                            'done'], env, keys, folder, bash_words)
         tool = words_read([program], env, keys, folder, tool_words)
     finally:
-        shutil.rmtree(folder)
+        shutil.rmtree(top)
     return bash, tool
 
 
@@ -121,10 +154,10 @@ def shrink(program, pieces):
         changed = False
         for i in range(len(pieces)):
             shorter = pieces[:i] + pieces[i + 1:]
-            if not shorter or shorter[-1] != "|":
+            if not shorter or shorter[-1] != "|" or left_out(shorter):
                 continue
             bash, tool = play(program, shorter)
-            if bash != tool:
+            if bash != tool and not left_out_after(shorter, bash):
                 pieces, changed = shorter, True
                 break
     return pieces
@@ -132,7 +165,10 @@ def shrink(program, pieces):
 
 def one(arguments):
     program, seed = arguments
-    pieces = sequence(random.Random(seed))
+    rng = random.Random(seed)
+    pieces = sequence(rng)
+    while left_out(pieces):
+        pieces = sequence(rng)
     bash, tool = play(program, pieces)
     return seed, pieces, bash, tool
 
@@ -148,12 +184,15 @@ def main():
     print("readline_diff: seed %d, %d sequences" % (args.seed, args.count))
     with multiprocessing.Pool(args.jobs) as pool:
         results = pool.map(one, [(program, args.seed + i) for i in range(args.count)])
-    differing = [(seed, pieces, bash, tool) for seed, pieces, bash, tool in results if bash != tool]
+    apart = [seed for seed, pieces, bash, tool in results if bash != tool and left_out_after(pieces, bash)]
+    differing = [(seed, pieces, bash, tool) for seed, pieces, bash, tool in results
+                 if bash != tool and seed not in apart]
     for seed, pieces, bash, tool in differing[:10]:
         small = shrink(program, pieces)
         bash, tool = play(program, small)
         print("seed %d: %s readline=%s tool=%s" % (seed, shown(small), bash, tool))
-    print("readline_diff: %d of %d sequences give readline's words" % (args.count - len(differing), args.count))
+    print("readline_diff: %d of %d sequences give readline's words; %d differ by a choice left out (seeds %s)"
+          % (args.count - len(differing) - len(apart), args.count, len(apart), apart[:5]))
     sys.exit(1 if differing else 0)
 
 

@@ -163,8 +163,9 @@ void insert_last_word(EditState &state) {
         history.last_word_from = history.recalled;
         index = 0;
     }
-    const char *text = history_line(history, index);
-    std::size_t length = history_length(history, index);
+    // Edits to it count, as on the line it is when recalled.
+    std::size_t length = 0;
+    const char *text = line_as_shown(history, index, &length);
     while (length > 0 && is_white_space((unsigned char)text[length - 1]))
         --length;
     std::size_t start = word_to_complete(text, length, length, false).start;
@@ -332,12 +333,14 @@ void start_line(EditState &state) {
 Outcome apply_key(EditState &state, int key) {
     state.bell = false;
     bool not_found = false;
-    if (state.search.on && key == 0x19 && state.kill_ring.count > 0) {
-        // Ctrl-Y in a search: the last kill added to the text searched for.
+    if (state.search.on && key == 0x19) {
+        // Ctrl-Y in a search: the last kill added to the text searched for;
+        // with nothing killed yet, a bell, and the search goes on.
         const KillRing &ring = state.kill_ring;
-        search_add(state.search, state.history, state.line, ring.text[ring.newest], ring.length[ring.newest],
-                   &not_found);
-        state.bell = not_found;
+        if (ring.count > 0)
+            search_add(state.search, state.history, state.line, ring.text[ring.newest], ring.length[ring.newest],
+                       &not_found);
+        state.bell = not_found || ring.count == 0;
         return Outcome::GOES_ON;
     }
     if (state.search.on && search_key(state.search, state.history, state.line, key, &not_found)) {
@@ -377,13 +380,10 @@ Outcome apply_pasted_key(EditState &state, int key) {
 }
 
 // Any byte, Enter's CR too, which the path reader then takes for white
-// space, as readline puts it in.
+// space, as readline puts it in: as a typed byte, in the typing's undo step.
 void insert_literal(EditState &state, int byte) {
-    if (byte == NO_KEY)
-        return;
-    remember_for_undo(state);
-    char text = char(byte);
-    insert(state, &text, 1);
+    if (byte != NO_KEY)
+        (void)type_byte(state, byte);
 }
 
 void remember_line(EditState &state) {

@@ -28,6 +28,16 @@ int edit_of(const History &history, int index) {
 
 }  // namespace
 
+const char *line_as_shown(const History &history, int index, std::size_t *length) {
+    int slot = edit_of(history, index);
+    if (slot >= 0) {
+        *length = history.edit_length[slot];
+        return history.edits[slot];
+    }
+    *length = history_length(history, index);
+    return history_line(history, index);
+}
+
 void keep_edit(History &history, const Line &line) {
     int slot = edit_of(history, history.recalled);
     if (slot < 0 && history.edit_count < History::EDITS)

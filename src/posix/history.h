@@ -61,6 +61,9 @@ struct Search {
 const char *history_line(const History &history, int index);
 std::size_t history_length(const History &history, int index);
 
+// The line at index as Up shows it: its edit where it has one.
+const char *line_as_shown(const History &history, int index, std::size_t *length);
+
 // After Enter: the line kept (not an empty one, nor the one before it
 // again; the oldest lines go when the room runs out), and the edits to
 // recalled lines dropped.

@@ -85,10 +85,20 @@ int character_width(const char *text, std::size_t length) {
     return width < 0 ? 4 : width;
 }
 
+namespace {
+
+// Where Ctrl-W stops, as readline's unix-word-rubout: a space or a Tab. A
+// CR put in with Ctrl-V is part of the word.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
 std::size_t spaced_word_before(const Line &line, std::size_t at) {
-    while (at > 0 && is_white_space((unsigned char)line.text[at - 1]))
+    while (at > 0 && is_blank(line.text[at - 1]))
         --at;
-    while (at > 0 && !is_white_space((unsigned char)line.text[at - 1]))
+    while (at > 0 && !is_blank(line.text[at - 1]))
         --at;
     return at;
 }

@@ -34,7 +34,7 @@ void set_line(Line &line, const char *text, std::size_t length);
 // readline's words for Alt-B, Alt-F, Alt-D and Alt-Backspace: letters and
 // digits (any character beyond ASCII counts as a letter), so that they stop
 // at '/', '.' and the like: the end of the word after `at`, the start of the
-// one before it; and Ctrl-W's word before `at`, up to white space.
+// one before it; and Ctrl-W's word before `at`, up to a space or a Tab.
 std::size_t word_end_after(const Line &line, std::size_t at);
 std::size_t word_start_before(const Line &line, std::size_t at);
 std::size_t spaced_word_before(const Line &line, std::size_t at);
