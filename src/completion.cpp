@@ -16,17 +16,17 @@ bool has_white_space(const char *text, std::size_t length) {
     return false;
 }
 
-std::size_t name_start(const char *line, std::size_t from, std::size_t cursor, bool backslash) {
+std::size_t name_start(const char *line, std::size_t from, std::size_t cursor) {
     std::size_t name = from;
     for (std::size_t at = from; at < cursor; ++at)
-        if (is_separator(line[at], backslash))
+        if (line[at] == '/')
             name = at + 1;
     return name;
 }
 
 }  // namespace
 
-CompletionWord word_to_complete(const char *line, std::size_t length, std::size_t cursor, bool backslash) {
+CompletionWord word_to_complete(const char *line, std::size_t length, std::size_t cursor) {
     std::size_t at = 0;
     while (at < cursor) {
         if (is_white_space((unsigned char)line[at])) {
@@ -38,14 +38,14 @@ CompletionWord word_to_complete(const char *line, std::size_t length, std::size_
             const void *closing = std::memchr(line + at + 1, line[at], cursor - at - 1);
             if (closing == nullptr) {
                 bool closed = std::memchr(line + cursor, line[at], length - cursor) != nullptr;
-                return {start, line[at], closed, start + 1, name_start(line, start + 1, cursor, backslash)};
+                return {start, line[at], closed, start + 1, name_start(line, start + 1, cursor)};
             }
             at = std::size_t(static_cast<const char *>(closing) - line) + 1;
         } else {
             while (at < cursor && !is_white_space((unsigned char)line[at]))
                 ++at;
             if (at == cursor)
-                return {start, 0, false, start, name_start(line, start, cursor, backslash)};
+                return {start, 0, false, start, name_start(line, start, cursor)};
         }
     }
     return {cursor, 0, false, cursor, cursor};
@@ -110,14 +110,13 @@ std::size_t common_start(const Choice *choices, int count, CharacterLength chara
 }
 
 bool completed_line(const char *line, std::size_t length, std::size_t cursor, const CompletionWord &word,
-                    const char *text, std::size_t text_length, bool whole, bool folder, char separator,
-                    bool double_quotes, char *out, std::size_t size, std::size_t *out_length,
-                    std::size_t *out_cursor) {
+                    const char *text, std::size_t text_length, bool whole, bool folder, char *out,
+                    std::size_t size, std::size_t *out_length, std::size_t *out_cursor) {
     char quote = word.quote;
     bool adds_quote = quote == 0 && (has_white_space(text, text_length) ||
                                      has_white_space(line + word.folder, word.name - word.folder));
     if (adds_quote)
-        quote = double_quotes || std::memchr(text, '\'', text_length) != nullptr ? '"' : '\'';
+        quote = std::memchr(text, '\'', text_length) != nullptr ? '"' : '\'';
     // The closing quote already after the cursor; else whether the cursor
     // stands inside a word, whose rest then stays as it is.
     bool closed = word.quote != 0 && word.closed;
@@ -125,7 +124,7 @@ bool completed_line(const char *line, std::size_t length, std::size_t cursor, co
     char ending[2];
     std::size_t ending_length = 0;
     if (whole && folder) {
-        ending[ending_length++] = separator;
+        ending[ending_length++] = '/';
     } else if (whole && !closed && !inside_word) {
         if (quote != 0)
             ending[ending_length++] = quote;
@@ -172,5 +171,62 @@ bool completed_line(const char *line, std::size_t length, std::size_t cursor, co
         return false;
     *out_length = used;
     *out_cursor = new_cursor;
+    return true;
+}
+
+bool needs_cmd_quotes(const char *text, std::size_t length) {
+    static const char special[] = "&()[]{}^=;!'+,`~";
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (is_white_space((unsigned char)c) || (c != '\0' && std::strchr(special, c) != nullptr))
+            return true;
+    }
+    return false;
+}
+
+bool cmd_word(const char *line, std::size_t cursor, char *path, std::size_t size, std::size_t *path_length,
+              std::size_t *start, std::size_t *name) {
+    bool quoted = false;
+    *start = 0;
+    for (std::size_t at = 0; at < cursor; ++at) {
+        if (line[at] == '"')
+            quoted = !quoted;
+        else if (!quoted && is_white_space((unsigned char)line[at]))
+            *start = at + 1;
+    }
+    std::size_t length = 0;
+    *name = 0;
+    for (std::size_t at = *start; at < cursor; ++at) {
+        if (line[at] == '"')
+            continue;
+        if (length + 1 >= size)
+            return false;
+        path[length++] = line[at];
+        if (is_separator(line[at], true))
+            *name = length;
+    }
+    path[length] = '\0';
+    *path_length = length;
+    return true;
+}
+
+bool cmd_completed_line(const char *line, std::size_t start, const char *folder, std::size_t folder_length,
+                        const char *name, std::size_t name_length, char *out, std::size_t size,
+                        std::size_t *out_length) {
+    bool quote = needs_cmd_quotes(folder, folder_length) || needs_cmd_quotes(name, name_length);
+    std::size_t total = start + folder_length + name_length + (quote ? 2 : 0);
+    if (total >= size)
+        return false;
+    std::memcpy(out, line, start);
+    std::size_t used = start;
+    if (quote)
+        out[used++] = '"';
+    std::memcpy(out + used, folder, folder_length);
+    used += folder_length;
+    std::memcpy(out + used, name, name_length);
+    used += name_length;
+    if (quote)
+        out[used++] = '"';
+    *out_length = used;
     return true;
 }

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <vector>
 
-// The word that ends at the cursor, split by the rules of words.h.
+// The word that ends at the cursor, split by the rules of words.h, its
+// parts at '/' (the Linux line editor's; the Windows console reads words as
+// cmd.exe does, below).
 struct CompletionWord {
     std::size_t start;   // where the word begins, its opening quote included
     char quote;          // that quote, or 0
@@ -24,7 +26,7 @@ inline bool is_separator(char c, bool backslash) {
     return c == '/' || (backslash && c == '\\');
 }
 
-CompletionWord word_to_complete(const char *line, std::size_t length, std::size_t cursor, bool backslash);
+CompletionWord word_to_complete(const char *line, std::size_t length, std::size_t cursor);
 
 // A name that completes the word, as it is typed (a GBK name already in the
 // terminal's set), and whether it is a folder.
@@ -61,17 +63,39 @@ std::size_t common_start(const Choice *choices, int count, CharacterLength chara
 
 // The line with the typed name of `word` replaced by `text` (length bytes)
 // into out (size bytes): quoted where the word now needs it (white space in
-// the folder or in text), with the word's own quote where it has one, or a
-// double quote where `double_quotes` (Windows), or else ' (" for a name
-// holding '). Where `whole`, text is all of one choice: a folder gets its
-// separator, a file its closing quote and a space after it, unless the
+// the folder or in text), with the word's own quote where it has one, or
+// else ' (" for a name holding '). Where `whole`, text is all of one
+// choice: a folder gets its '/', a file its closing quote and a space after
+// it, unless the
 // closing quote is there already or the cursor stands inside a word, where
 // the rest of the word is left as it is. The new cursor follows what was
 // put in. False, and out untouched, where nothing changes or it does not
 // fit.
 bool completed_line(const char *line, std::size_t length, std::size_t cursor, const CompletionWord &word,
-                    const char *text, std::size_t text_length, bool whole, bool folder, char separator,
-                    bool double_quotes, char *out, std::size_t size, std::size_t *out_length,
-                    std::size_t *out_cursor);
+                    const char *text, std::size_t text_length, bool whole, bool folder, char *out,
+                    std::size_t size, std::size_t *out_length, std::size_t *out_cursor);
+
+// ---- Tab at the Windows console, as cmd.exe reads and completes a word.
+
+// The characters for which cmd.exe puts a completed path in quotes: white
+// space and &()[]{}^=;!'+,`~ (cmd /?).
+bool needs_cmd_quotes(const char *text, std::size_t length);
+
+// The word before the cursor as cmd.exe reads it for Tab: it starts after
+// the last white space outside quotes, and its quotes only hide white
+// space: "my files"\a is the path my files\a. The path, without its
+// quotes, goes into path (size bytes); returns where the word starts, and
+// in *name where the path's last part begins (after its last \ or /).
+// False where the path does not fit.
+bool cmd_word(const char *line, std::size_t cursor, char *path, std::size_t size, std::size_t *path_length,
+              std::size_t *start, std::size_t *name);
+
+// The line as cmd.exe completes it: line's first `start` bytes, then the
+// folder typed (folder_length bytes of the path) and the name chosen, in
+// quotes where the whole needs them, and nothing after it: no separator,
+// no space, the text after the cursor dropped. False where it does not fit.
+bool cmd_completed_line(const char *line, std::size_t start, const char *folder, std::size_t folder_length,
+                        const char *name, std::size_t name_length, char *out, std::size_t size,
+                        std::size_t *out_length);
 
 #endif

@@ -71,10 +71,6 @@ bool write_part(std::size_t length) {
 
 }  // namespace
 
-bool write_output() {
-    return write_part(pass_length);
-}
-
 bool flush_output() {
     std::size_t length = pass_length;
     if (input_shows_prompt())
@@ -107,7 +103,7 @@ void note_read_failure(int error) {
 void print_bytes_through(const char *text, std::size_t length) {
     while (length > 0) {
         if (pass_length == sizeof pass_output)
-            write_output();
+            write_part(pass_length);
         std::size_t room = sizeof pass_output - pass_length;
         std::size_t part = length < room ? length : room;
         std::memcpy(pass_output + pass_length, text, part);

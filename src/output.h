@@ -69,10 +69,6 @@ inline bool output_failed() {
     return write_failed;
 }
 
-// Writes out all that has been printed, converted as flush_output does, the
-// prompt included; for a pass that outgrows the buffer.
-bool write_output();
-
 // Writes out what has been printed (flush_output), so that everything is
 // out before the program waits, and reads the next bytes of standard input,
 // at most size (at least 8192), the prompt handed to the platform's input;

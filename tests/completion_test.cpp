@@ -17,7 +17,6 @@ struct Case {
     std::string line;
     std::size_t cursor;  // npos: at the end
     std::vector<Choice> choices;
-    bool windows;
     std::string expected;         // the line after Tab; "" where nothing changes
     std::size_t expected_cursor;  // npos: at the end of the word put in
 };
@@ -31,13 +30,12 @@ Choice folder(const char *name) { return {name, std::strlen(name), true}; }
 // whole where there is one choice.
 bool tab(const Case &c, std::string *line, std::size_t *cursor) {
     std::size_t at = c.cursor == END ? c.line.size() : c.cursor;
-    CompletionWord word = word_to_complete(c.line.data(), c.line.size(), at, c.windows);
+    CompletionWord word = word_to_complete(c.line.data(), c.line.size(), at);
     std::size_t common = common_start(c.choices.data(), int(c.choices.size()), utf8_character_length);
     char out[512];
     std::size_t length = 0;
     bool changed = completed_line(c.line.data(), c.line.size(), at, word, c.choices[0].name, common,
-                                  c.choices.size() == 1, c.choices[0].folder, c.windows ? '\\' : '/', c.windows,
-                                  out, sizeof out, &length, cursor);
+                                  c.choices.size() == 1, c.choices[0].folder, out, sizeof out, &length, cursor);
     *line = std::string(out, changed ? length : 0);
     return changed;
 }
@@ -59,31 +57,27 @@ TEST_P(Completion, GivesTheLineAndCursor) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, Completion,
     testing::Values(
-        Case{"AFileGetsASpace", "us", END, {file("usual.exe")}, false, "usual.exe ", END},
-        Case{"AFolderGetsItsSlash", "中", END, {folder("中文目录")}, false, "中文目录/", END},
-        Case{"TheSecondWordOfALine", "plain.exe 测", END, {file("测试.exe")}, false, "plain.exe 测试.exe ", END},
-        Case{"ANameWithASpaceIsQuoted", "my", END, {folder("my files")}, false, "'my files/", END},
-        Case{"TheWordsOwnQuoteCloses", "'my files/a", END, {file("a b.exe")}, false, "'my files/a b.exe' ", END},
-        Case{"AFolderTypedWithASpaceIsQuoted", "\"空 格/", END, {file("a.exe")}, false, "\"空 格/a.exe\" ", END},
-        Case{"AnApostropheTakesDoubleQuotes", "it", END, {file("it's here.exe")}, false, "\"it's here.exe\" ", END},
+        Case{"AFileGetsASpace", "us", END, {file("usual.exe")}, "usual.exe ", END},
+        Case{"AFolderGetsItsSlash", "中", END, {folder("中文目录")}, "中文目录/", END},
+        Case{"TheSecondWordOfALine", "plain.exe 测", END, {file("测试.exe")}, "plain.exe 测试.exe ", END},
+        Case{"ANameWithASpaceIsQuoted", "my", END, {folder("my files")}, "'my files/", END},
+        Case{"TheWordsOwnQuoteCloses", "'my files/a", END, {file("a b.exe")}, "'my files/a b.exe' ", END},
+        Case{"AFolderTypedWithASpaceIsQuoted", "\"空 格/", END, {file("a.exe")}, "\"空 格/a.exe\" ", END},
+        Case{"AnApostropheTakesDoubleQuotes", "it", END, {file("it's here.exe")}, "\"it's here.exe\" ", END},
         // Within a single quote already open, as the path reader reads it.
-        Case{"AnApostropheWithinSingleQuotes", "'my files/i", END, {file("it's.exe")}, false,
+        Case{"AnApostropheWithinSingleQuotes", "'my files/i", END, {file("it's.exe")},
              "'my files/it'\\''s.exe' ", END},
         // Inside a quote already closed: no second quote, the cursor past it.
-        Case{"InsideAClosedQuote", "'DIR/two words/in' ", 17, {file("inner one.exe")}, false,
+        Case{"InsideAClosedQuote", "'DIR/two words/in' ", 17, {file("inner one.exe")},
              "'DIR/two words/inner one.exe' ", 29},
         // In the middle of a word: the part before the cursor, nothing added
         // before the rest.
-        Case{"InTheMiddleOfAWord", "usxyz", 2, {file("usual.exe")}, false, "usual.exexyz", 9},
-        Case{"BeforeTheNextWord", "us next", 2, {file("usual.exe")}, false, "usual.exe  next", 10},
-        Case{"ChoicesCompleteAsFarAsTheyAgree", "f", END, {file("f001"), file("f002")}, false, "f00", END},
+        Case{"InTheMiddleOfAWord", "usxyz", 2, {file("usual.exe")}, "usual.exexyz", 9},
+        Case{"BeforeTheNextWord", "us next", 2, {file("usual.exe")}, "usual.exe  next", 10},
+        Case{"ChoicesCompleteAsFarAsTheyAgree", "f", END, {file("f001"), file("f002")}, "f00", END},
         // 一 and 二 share their first byte: no half character is put in.
-        Case{"AsFarAsWholeCharacters", "测", END, {file("测试一"), file("测试二")}, false, "测试", END},
-        Case{"NothingToAdd", "f00", END, {file("f001"), file("f002")}, false, "", 0},
-        Case{"WindowsBackslashesAndDoubleQuotes", "C:\\Pro", END, {folder("Program Files")}, true,
-             "\"C:\\Program Files\\", END},
-        Case{"WindowsFileInAQuotedFolder", "\"C:\\Program Files\\a", END, {file("app.exe")}, true,
-             "\"C:\\Program Files\\app.exe\" ", END}),
+        Case{"AsFarAsWholeCharacters", "测", END, {file("测试一"), file("测试二")}, "测试", END},
+        Case{"NothingToAdd", "f00", END, {file("f001"), file("f002")}, "", 0}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(CompletionWord, SplitsAsThePathReaderDoes) {
@@ -102,7 +96,7 @@ TEST(CompletionWord, SplitsAsThePathReaderDoes) {
         {"x ", 2, 2, 2, 2, 0, false},
     };
     for (const WordCase &c : cases) {
-        CompletionWord word = word_to_complete(c.line.data(), c.line.size(), c.cursor, false);
+        CompletionWord word = word_to_complete(c.line.data(), c.line.size(), c.cursor);
         EXPECT_EQ(word.start, c.start) << c.line;
         EXPECT_EQ(word.folder, c.folder) << c.line;
         EXPECT_EQ(word.name, c.name) << c.line;
@@ -145,6 +139,55 @@ TEST(CompletionMatches, SortedAsEachPlatformListsThem) {
             sorted.emplace_back(choice.name, choice.length);
         EXPECT_EQ(sorted, c.expected) << "without case: " << c.without_case;
     }
+}
+
+// Tab at the Windows console, as cmd.exe reads the word and completes it.
+TEST(CmdCompletion, ReadsTheWordAsCmdDoes) {
+    struct {
+        std::string line;
+        std::string path;
+        std::size_t start, name;
+    } cases[] = {
+        {"us", "us", 0, 0},
+        {"plain.exe 中文目录\\测", "中文目录\\测", 10, 13},
+        // Quotes only hide white space, wherever they stand.
+        {"\"my files\"\\", "my files\\", 0, 9},
+        {"\"my files\"\\a", "my files\\a", 0, 9},
+        {"x \"C:\\Program Files\\ap", "C:\\Program Files\\ap", 2, 17},
+        {"a/b", "a/b", 0, 2},
+        {"done.exe ", "", 9, 0},
+    };
+    for (const auto &c : cases) {
+        char path[256];
+        std::size_t length = 0, start = 0, name = 0;
+        ASSERT_TRUE(cmd_word(c.line.data(), c.line.size(), path, sizeof path, &length, &start, &name)) << c.line;
+        EXPECT_EQ(std::string(path, length), c.path) << c.line;
+        EXPECT_EQ(start, c.start) << c.line;
+        EXPECT_EQ(name, c.name) << c.line;
+    }
+}
+
+TEST(CmdCompletion, QuotesTheWholePathWhereCmdDoes) {
+    struct {
+        std::string before, folder, name, expected;
+    } cases[] = {
+        {"", "", "usual.exe", "usual.exe"},
+        {"", "", "my files", "\"my files\""},
+        {"x ", "my files\\", "a.exe", "x \"my files\\a.exe\""},
+        {"", "o\\", "中文abc.exe", "o\\中文abc.exe"},
+    };
+    for (const auto &c : cases) {
+        char out[256];
+        std::size_t length = 0;
+        ASSERT_TRUE(cmd_completed_line(c.before.data(), c.before.size(), c.folder.data(), c.folder.size(),
+                                       c.name.data(), c.name.size(), out, sizeof out, &length));
+        EXPECT_EQ(std::string(out, length), c.expected);
+    }
+    // Each of cmd's characters, and none of the others.
+    for (char c : std::string(" \t&()[]{}^=;!'+,`~"))
+        EXPECT_TRUE(needs_cmd_quotes(&c, 1)) << c;
+    for (char c : std::string("a.-_@#$%\\/:\x80"))
+        EXPECT_FALSE(needs_cmd_quotes(&c, 1)) << c;
 }
 
 }  // namespace

@@ -1519,9 +1519,18 @@ class WindowsConsole(unittest.TestCase):
     into a console: the program writes with WriteConsoleW and reads with
     ReadConsoleW there."""
 
-    def run_typed(self, lang, lines):
+    def run_typed(self, lang, lines, files=None, until=None):
+        """The lines typed, each once the console reads; files, more files
+        (name: bytes) beside the fixtures; until, bytes that the output
+        ends with, for a run whose console draws a prompt again (Wine's
+        does for a line it wrapped)."""
         folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
         make_fixtures(folder)
+        for name, data in (files or {}).items():
+            path = os.path.join(folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
         s = Session(["wine", PROGRAM], folder, dict(environment(EDITING, lang, folder), **WINE))
         try:
             for count, line in enumerate(lines, 1):
@@ -1531,6 +1540,8 @@ class WindowsConsole(unittest.TestCase):
                 s.wait_until(lambda: not s.modes()[3] & termios.ECHO, "Wine's console reading", TIMEOUT)
                 s.type(line.replace(b"FOLDER", folder.encode()) + b"\r")
             s.wait_for_prompts(len(lines) + 1, TIMEOUT)
+            if until is not None:
+                s.wait_until(lambda: until in s.out, repr(until), TIMEOUT)
         finally:
             s.kill()
             shutil.rmtree(folder)
@@ -1554,10 +1565,10 @@ class WindowsConsole(unittest.TestCase):
                 self.assertEqual(screen.count("MZ标识不正确"), 4)
 
     def test_tab_completes_at_the_console(self):
-        """As cmd.exe completes: the name before the cursor, a folder with
-        its backslash, a name with a space in double quotes; Tab again the
-        next name; Up still recalls the line."""
-        screen = self.run_typed("C.UTF-8", [b"usu\t", "中文目\t测\t".encode(), "空\ta\t".encode(),
+        """As cmd.exe completes: the name before the cursor, a folder and
+        then a name in it (the backslash typed), a name with a space in
+        double quotes; Tab again the next name; Up still recalls the line."""
+        screen = self.run_typed("C.UTF-8", [b"usu\t", "中文目\t\\测\t".encode(), "空\t\\a\t".encode(),
                                             b"notgbk\t\t", b"\x1b[A"])
         self.assertNotIn("Can not read the file!", screen)
         self.assertEqual(screen.count("EXE文件标识"), 1, screen)
@@ -1571,6 +1582,63 @@ class WindowsConsole(unittest.TestCase):
         self.assertEqual(screen.count("MZ标识不正确"), 4, screen)
         self.assertIn("path:notgbknotgbk1.binnotgbk2.bin\n", screen.replace("\r", ""))
         self.assertIn("path:notgbk2.bin\n", screen.replace("\r", ""))
+
+    def test_tab_as_cmd_quotes_and_cycles(self):
+        """cmd's way: a path with any of cmd's characters quoted whole, and
+        nothing added after it; quotes anywhere in the word only hide white
+        space ("my files"\\a); Tab in the middle of a line drops the text
+        after the cursor; the names of a folder cycle in cmd's order, case
+        ignored, ASCII first; and a path past 260 characters completes."""
+        specials = " &()[]{}^=;!'+,`~"
+        # Each file's two bytes, which its report shows: Sa, Sb, ...
+        files = {"n%02d%sx.exe" % (i, c): b"S" + bytes([97 + i]) for i, c in enumerate(specials)}
+        order = ["Abc0.txt", "ABC1.exe", "abc2.exe", "中文abc.exe", "文件abc.exe"]
+        files.update(("o/" + name, b"O%d" % i) for i, name in enumerate(order))
+        deep = "/".join(["d" * 60] * 5)
+        files[deep + "/deep.exe"] = b"QD"
+        lines = [("n%02d\t" % i).encode() for i in range(len(specials))]
+        lines += [b'"my files"\\a\t', b"unireloc.exe" + b"\x1b[D" * 9 + b"\t\t"]
+        lines += [b"o\\" + b"\t" * k for k in range(1, len(order) + 1)]
+        lines += [(deep.replace("/", "\\") + "\\de\t").encode(), b"plain.exe"]
+        screen = self.run_typed("C.UTF-8", lines, dict(files, **{"uniquely-named-sample.exe": b"QU"}),
+                                until="Q4".encode())
+        self.assertNotIn("Can not read the file!", screen)
+        marks = re.findall(r"\n\s*(S[a-z]|Q3|QU|O\d|QD|Q4)\s*\r?\n", screen)
+        self.assertEqual(marks, ["S" + chr(97 + i) for i in range(len(specials))] + ["Q3", "QU"] +
+                         ["O%d" % i for i in range(len(order))] + ["QD", "Q4"], screen)
+        for i, c in enumerate(specials):
+            self.assertIn('"n%02d%sx.exe"' % (i, c), screen)
+        self.assertIn('"my files\\a b.exe"', screen)
+
+    def test_tab_at_the_bottom_row_writes_the_line_once(self):
+        """With the prompt on the last row, as after any report, a line wider
+        than the window and Tab after Tab: the console scrolls, and each Tab
+        writes the line where it now stands."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
+        make_fixtures(folder)
+        for i in range(1, 4):
+            with open(os.path.join(folder, "aaaa%d.exe" % i), "wb") as f:
+                f.write(b"A%d" % i)
+        words = " ".join("%s=%s" % kv for kv in WINE.items())
+        screen = TmuxScreen("env %s wine %s" % (words, PROGRAM), folder, "C.UTF-8", columns=40, rows=12)
+        try:
+            screen.wait_for_prompts(1)
+            screen.wait_until_reading()
+            screen.type_line("usual.exe")
+            screen.wait_for_prompts(2)
+            long_word = "x" * 30
+            screen.type_keys(("l", long_word + " aaaa"), "Tab", "Tab", "Tab")
+            time.sleep(0.5)
+            shown = screen.screen()
+            screen.type_keys("Enter")
+            screen.wait_for_prompts(3)
+            # (Wine's console writes a wrapped line row by row, so no copy
+            # of it is one row of the capture: its name is counted.)
+            self.assertEqual(shown.count(" aaaa"), 1, shown)
+            self.assertRegex(screen.screen(), r"\n\s*A3\s*\n")
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
 
     def test_why_a_path_failed_shows_at_the_console(self):
         screen = self.run_typed("C.UTF-8", ["不存在.exe".encode()])

@@ -132,7 +132,7 @@ void list_matches(const Matches &matches, Screen &screen) {
 
 bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)()) {
     const Line &line = state.line;
-    CompletionWord word = word_to_complete(line.text, line.length, line.cursor, false);
+    CompletionWord word = word_to_complete(line.text, line.length, line.cursor);
     std::string folder_typed(line.text + word.folder, word.name - word.folder);
     std::string name_typed(line.text + word.name, line.cursor - word.name);
     if (folder_typed.size() >= PATH_BUFFER_SIZE || name_typed.size() >= PATH_BUFFER_SIZE) {
@@ -155,7 +155,7 @@ bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)
     static char completed[LINE_SIZE];
     std::size_t length = 0, cursor = 0;
     if (!completed_line(line.text, line.length, line.cursor, word, choices[0].name, common, choices.size() == 1,
-                        choices[0].folder, '/', false, completed, sizeof completed, &length, &cursor)) {
+                        choices[0].folder, completed, sizeof completed, &length, &cursor)) {
         state.bell = true;
         return false;
     }

@@ -168,7 +168,7 @@ void insert_last_word(EditState &state) {
     const char *text = line_as_shown(history, index, &length);
     while (length > 0 && is_white_space((unsigned char)text[length - 1]))
         --length;
-    std::size_t start = word_to_complete(text, length, length, false).start;
+    std::size_t start = word_to_complete(text, length, length).start;
     state.this_is_last_word = true;
     history.last_word_start = line.cursor;
     insert(state, text + start, length - start);

@@ -179,7 +179,7 @@ HandOn hand_on;
 // (by the word rules, a quoted path whole); all of it where one word fills
 // the line, as that word is too long for a path anyway.
 std::size_t finished_words(const Line &line) {
-    std::size_t last_word = word_to_complete(line.text, line.length, line.length, false).start;
+    std::size_t last_word = word_to_complete(line.text, line.length, line.length).start;
     return last_word > 0 ? last_word : line.length;
 }
 

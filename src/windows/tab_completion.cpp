@@ -29,6 +29,17 @@ void find_console_matches(const char *folder, std::size_t folder_length, const c
     if (!to_wide(folder, folder_length, &pattern) || !to_wide(name, name_length, &typed_name))
         return;
     pattern += L'*';
+    // Past MAX_PATH a folder is reached only by its whole path, written
+    // \\?\ first (relative paths and the short limit do not apply there).
+    if (pattern.size() >= MAX_PATH) {
+        DWORD needed = GetFullPathNameW(pattern.c_str(), 0, nullptr, nullptr);
+        std::wstring full(needed, L'\0');
+        DWORD got = needed == 0 ? 0 : GetFullPathNameW(pattern.c_str(), needed, &full[0], nullptr);
+        if (got > 0 && got < needed && full.compare(0, 4, L"\\\\?\\") != 0) {
+            full.resize(got);
+            pattern = L"\\\\?\\" + full;
+        }
+    }
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -50,40 +61,39 @@ void find_console_matches(const char *folder, std::size_t folder_length, const c
 }
 
 // The line at the first Tab of a run of Tabs, and where the run stands: the
-// text the last Tab wrote, so that a Tab right after it goes on cycling.
+// path typed (its quotes taken out) and where its name begins, the choice
+// shown, and the text the last Tab wrote, so that a Tab right after it goes
+// on cycling.
 struct TabCycle {
     char line[4 * MOST_TYPED];
-    std::size_t length = 0, cursor = 0;
-    CompletionWord word{};
+    std::size_t start = 0;
+    char path[4 * MOST_TYPED];
+    std::size_t path_length = 0, name = 0;
     std::size_t at = 0;
     wchar_t written[MOST_TYPED];
     DWORD written_length = 0;
 };
 TabCycle cycle;
 
-// Completes typed (the text before the Tab, `before` characters, and the
-// text after it) in place; returns the new length, and in *cursor where the
-// completed text ends. Where nothing completes, the text stays as it was.
-DWORD complete_at_console(wchar_t *typed, DWORD before, DWORD after_start, DWORD count, bool back,
-                          DWORD *cursor) {
-    *cursor = before;
+// Completes typed (the text before the Tab, `before` characters) in place,
+// as cmd.exe does: the text after the cursor is dropped, and the first or
+// the next name (the last or the one before, going back) put in; returns
+// the new length. Where nothing completes, 0 and a bell.
+DWORD complete_at_console(wchar_t *typed, DWORD before, bool back) {
     bool again = cycle.written_length == before && std::wmemcmp(cycle.written, typed, before) == 0 &&
                  !console_matches.list.empty();
     if (!again) {
-        int length = WideCharToMultiByte(CP_UTF8, 0, typed, int(before), cycle.line, int(sizeof cycle.line), nullptr,
-                                         nullptr);
-        int rest = WideCharToMultiByte(CP_UTF8, 0, typed + after_start, int(count - after_start),
-                                       cycle.line + length, int(sizeof cycle.line) - length, nullptr, nullptr);
-        if (length < 0 || rest < 0)
-            return count;
-        cycle.cursor = std::size_t(length);
-        cycle.length = std::size_t(length + rest);
-        cycle.word = word_to_complete(cycle.line, cycle.length, cycle.cursor, true);
-        find_console_matches(cycle.line + cycle.word.folder, cycle.word.name - cycle.word.folder,
-                             cycle.line + cycle.word.name, cycle.cursor - cycle.word.name);
+        int length = WideCharToMultiByte(CP_UTF8, 0, typed, int(before), cycle.line, int(sizeof cycle.line) - 1,
+                                         nullptr, nullptr);
+        if (length < 0 || (before > 0 && length == 0))
+            return 0;
+        if (!cmd_word(cycle.line, std::size_t(length), cycle.path, sizeof cycle.path, &cycle.path_length,
+                      &cycle.start, &cycle.name))
+            return 0;
+        find_console_matches(cycle.path, cycle.name, cycle.path + cycle.name, cycle.path_length - cycle.name);
         if (console_matches.list.empty()) {
             write_wide(console_output, L"\a", 1);
-            return count;
+            return 0;
         }
         cycle.at = back ? console_matches.list.size() - 1 : 0;
     } else {
@@ -91,22 +101,16 @@ DWORD complete_at_console(wchar_t *typed, DWORD before, DWORD after_start, DWORD
     }
     const Choice &choice = console_matches.list[cycle.at];
     static char completed[4 * MOST_TYPED];
-    std::size_t length = 0, completed_cursor = 0;
-    if (!completed_line(cycle.line, cycle.length, cycle.cursor, cycle.word, choice.name, choice.length, true,
-                        choice.folder, '\\', true, completed, sizeof completed, &length, &completed_cursor))
-        completed_cursor = length = 0;
-    if (length == 0)
-        return count;
-    int shown = MultiByteToWideChar(CP_UTF8, 0, completed, int(completed_cursor), typed, MOST_TYPED);
-    int all = shown < 0 ? -1
-                        : MultiByteToWideChar(CP_UTF8, 0, completed + completed_cursor,
-                                              int(length - completed_cursor), typed + shown, MOST_TYPED - shown);
-    if (shown <= 0 || all < 0)
-        return count;
-    *cursor = DWORD(shown);
+    std::size_t length = 0;
+    if (!cmd_completed_line(cycle.line, cycle.start, cycle.path, cycle.name, choice.name, choice.length, completed,
+                            sizeof completed, &length))
+        return 0;
+    int shown = MultiByteToWideChar(CP_UTF8, 0, completed, int(length), typed, MOST_TYPED);
+    if (shown <= 0)
+        return 0;
     cycle.written_length = DWORD(shown);
     std::wmemcpy(cycle.written, typed, DWORD(shown));
-    return DWORD(shown + all);
+    return DWORD(shown);
 }
 
 // Writes typed (count characters) where the input began, blanks over what
@@ -131,12 +135,36 @@ void show_typed(COORD start, const wchar_t *typed, DWORD cursor, DWORD count) {
     SetConsoleCursorPosition(console_output, at_cursor.dwCursorPosition);
 }
 
+// The console scrolls once a write (the console's echo, or a completion)
+// reaches its last row, and the row where the input began moves up with
+// its text: it is found again by the cells before the input, the prompt,
+// the nearest row up from where it was that still holds them.
+COORD input_start(COORD start, const wchar_t *anchor, DWORD anchor_length) {
+    if (anchor_length == 0)
+        return start;
+    static wchar_t row[MOST_TYPED];
+    for (SHORT up = 0; up <= start.Y; ++up) {
+        DWORD read = 0;
+        if (ReadConsoleOutputCharacterW(console_output, row, anchor_length, COORD{0, SHORT(start.Y - up)}, &read) &&
+            read == anchor_length && std::wmemcmp(row, anchor, anchor_length) == 0)
+            return COORD{start.X, SHORT(start.Y - up)};
+    }
+    return start;
+}
+
 }  // namespace
 
 bool read_console(wchar_t *typed, DWORD most, DWORD *count) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     bool placed = console_output != nullptr && GetConsoleScreenBufferInfo(console_output, &info);
     COORD start = placed ? info.dwCursorPosition : COORD{0, 0};
+    // What stands before the input on its row: the prompt.
+    static wchar_t anchor[MOST_TYPED];
+    DWORD anchor_length = 0;
+    DWORD before_input = DWORD(start.X < MOST_TYPED ? start.X : MOST_TYPED);
+    if (placed && start.X > 0 && ReadConsoleOutputCharacterW(console_output, anchor, before_input,
+                                                                 COORD{0, start.Y}, &anchor_length) == 0)
+        anchor_length = 0;
     DWORD initial = 0;
     for (;;) {
         // Tab ends the read only where the completed text can be written
@@ -148,14 +176,16 @@ bool read_console(wchar_t *typed, DWORD most, DWORD *count) {
         bool entered = *count >= 1 && typed[*count - 1] == L'\n';
         if (tab == nullptr || entered || !placed)
             return true;
-        DWORD before = DWORD(tab - typed), cursor = before;
+        DWORD before = DWORD(tab - typed);
         bool back = (control.dwControlKeyState & SHIFT_PRESSED) != 0;
-        DWORD length = complete_at_console(typed, before, before + 1, *count, back, &cursor);
-        if (length == *count) {
-            // Nothing completed: the Tab itself taken out.
+        DWORD length = complete_at_console(typed, before, back);
+        if (length == 0) {
+            // Nothing completed: the Tab itself taken out. (The console
+            // goes on with its cursor after the text it is given.)
             std::wmemmove(typed + before, typed + before + 1, *count - before - 1);
             length = *count - 1;
         }
+        start = input_start(start, anchor, anchor_length);
         show_typed(start, typed, length, length);
         initial = length;
     }
