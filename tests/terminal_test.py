@@ -1688,17 +1688,32 @@ class WindowsConsole(unittest.TestCase):
         self.assertEqual(line_style(captured, "Please input the file's path:"), (False, False, False, None))
 
     def test_ctrl_c_leaves_the_console_in_the_colours_it_found(self):
-        """Where the console refuses terminal sequences, Ctrl-C in the middle
-        of a report ends the program with the console's attributes as they
-        were: the command that started it (the probe, as cmd.exe) goes on
-        in its own colours. The event comes in a thread of its own while a
-        pass is being written, so it is a race: several trials."""
+        """Ctrl-C in the middle of a report, or at the prompt, ends the
+        program as Ctrl-C ends a Windows program, with STATUS_CONTROL_C_EXIT
+        (0xC000013A), and with the console in its own colours: where it
+        refuses terminal sequences, its attributes as they were; where it
+        takes them, the colour ended, so that the next program's text (the
+        probe's, which starts it as cmd.exe does) is plain. The event comes
+        in a thread of its own while a pass is being written, so it is a
+        race: several trials."""
         probe = os.path.join(os.path.dirname(PROGRAM), "console_attributes_probe.exe")
-        LINE = rb"attributes before ([0-9A-F]{4}) after ([0-9A-F]{4}),"
+        LINE = rb"attributes before ([0-9A-F]{4}) after ([0-9A-F]{4}), status ([0-9A-F]{8})"
 
         def shown(out):
-            # Wine's console moves the cursor over blanks (ESC [ n C).
-            return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", re.sub(rb"\x1b\[[0-9]*C", b" ", out))
+            """The text, Wine's cursor moves over blanks (ESC [ n C) as
+            blanks, and for each character whether a colour was on."""
+            text, styled, colour = bytearray(), [], False
+            for token in re.finditer(rb"\x1b\[([0-9;?]*)([A-Za-z])|[\s\S]", out):
+                if token.group(2) == b"m":
+                    colour = token.group(1) not in (b"", b"0")
+                elif token.group(2) == b"C":
+                    count = int(token.group(1) or b"1")
+                    text += b" " * count
+                    styled += [colour] * count
+                elif token.group(2) is None:
+                    text += token.group(0)
+                    styled.append(colour)
+            return bytes(text), styled
 
         folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
         try:
@@ -1706,20 +1721,34 @@ class WindowsConsole(unittest.TestCase):
                 f.write(with_relocations(usual_pe(), 2, 0x24))
             with open(os.path.join(folder, "paths.txt"), "w") as f:
                 f.write("reloc.exe\n" * 1000)
-            env = dict(environment(EDITING, "C.UTF-8", folder, colour=True), MZINSPECT_LEGACY_CONSOLE="1", **WINE)
-            for trial in range(12):
-                with self.subTest(trial=trial):
-                    s = Session(["sh", "-c", 'exec wine "$0" "$1" < paths.txt', probe, PROGRAM], folder, env)
+            # Where the console takes sequences, a cut that leaves a colour
+            # on came in one trial in four to one in two before the writing
+            # was guarded.
+            for trial in range(24):
+                legacy, at_prompt = trial % 4 == 0, trial % 4 == 3
+                env = dict(environment(EDITING, "C.UTF-8", folder, colour=True), **WINE)
+                if legacy:
+                    env["MZINSPECT_LEGACY_CONSOLE"] = "1"
+                command = 'exec wine "$0" "$1"' + ("" if at_prompt else " < paths.txt")
+                with self.subTest(trial=trial, legacy=legacy, at_prompt=at_prompt):
+                    s = Session(["sh", "-c", command, probe, PROGRAM], folder, env)
                     try:
                         # Into the reports, at a different point each time.
-                        s.wait_for_prompts(2 + trial, TIMEOUT)
+                        s.wait_for_prompts(1 if at_prompt else 2 + trial, TIMEOUT)
+                        if at_prompt:
+                            s.wait_until(lambda: not s.modes()[3] & termios.ECHO, "Wine's console reading", TIMEOUT)
                         s.type(b"\x03")
-                        s.wait_until(lambda: re.search(LINE, shown(s.out)), "the probe's line", TIMEOUT)
+                        s.wait_until(lambda: re.search(LINE, shown(s.out)[0]), "the probe's line", TIMEOUT)
                     finally:
                         s.kill()
-                    found = re.search(LINE, shown(s.out))
+                    text, styled = shown(s.out)
+                    found = re.search(LINE, text)
                     self.assertIsNotNone(found, s.tail())
-                    self.assertEqual(found.group(2), found.group(1), s.tail())
+                    self.assertEqual(found.group(3), b"C000013A", s.tail())
+                    if legacy:
+                        self.assertEqual(found.group(2), found.group(1), s.tail())
+                    else:
+                        self.assertFalse(styled[found.start()], s.tail())
                     # Ended by the Ctrl-C, not at the end of its input.
                     self.assertLess(s.out.count(PROMPT), 1000, s.tail())
         finally:

@@ -66,23 +66,30 @@ WORD attributes_of(const char *parameters, std::size_t length) {
 // The console's events (Ctrl-C, Ctrl-Break, its closing) are handled in a
 // thread of their own while the program may still be writing a pass, and
 // the program goes on writing until the console ends it. So a pass's text
-// and its attributes go out under this lock; the handler says that the
-// event came, which stops the writing at its next change of attributes,
-// and takes the lock before it puts the found attributes back, so that
-// they are the last ones set. It waits half a second at most, for a write
-// that the console holds (while text is selected, say) must not keep
-// Ctrl-C from ending the program.
+// and its styles go out under this lock; the handler says that the event
+// came, which stops the writing at its next change of style, and takes the
+// lock before it ends the colour (the found attributes put back, or the
+// sequence cut short ended with CAN and SGR 0), so that the next program's
+// text is in the console's own colours. It waits half a second at most,
+// for a write that the console holds (while text is selected, say) must
+// not keep Ctrl-C from ending the program. Ctrl-C and Ctrl-Break then end
+// it as they end any program, with STATUS_CONTROL_C_EXIT (0xC000013A),
+// which cmd and scripts test for; the closing of the console as the
+// console ends it.
 CRITICAL_SECTION writing;
 std::atomic<bool> console_event_came{false};
 
-BOOL WINAPI on_console_event(DWORD) {
-    if (styles_by_attributes) {
-        console_event_came = true;
-        for (int waited = 0; !TryEnterCriticalSection(&writing) && waited < 500; waited += 10)
-            Sleep(10);
+BOOL WINAPI on_console_event(DWORD event) {
+    console_event_came = true;
+    for (int waited = 0; !TryEnterCriticalSection(&writing) && waited < 500; waited += 10)
+        Sleep(10);
+    if (styles_by_attributes)
         SetConsoleTextAttribute(console_output, found_attributes);
-    }
-    return FALSE;  // and then as the console would end the program
+    else if (colours)
+        write_wide(console_output, L"\x18\x1b[0m", 5);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+        ExitProcess(STATUS_CONTROL_C_EXIT);
+    return FALSE;
 }
 
 // The bytes as they are: the runtime's text mode makes each line end CR LF.
@@ -108,13 +115,11 @@ bool write_raw(int fd, const char *bytes, std::size_t length) {
 // as the blank that a real console makes of it. A byte that is not GBK
 // becomes '.'; a character cut off at the end waits for the next flush.
 bool write_to_console(const char *text, std::size_t length, std::size_t *taken) {
-    if (styles_by_attributes) {
-        EnterCriticalSection(&writing);
-        if (console_event_came) {
-            // The program is about to end: nothing more goes out.
-            LeaveCriticalSection(&writing);
-            Sleep(INFINITE);
-        }
+    EnterCriticalSection(&writing);
+    if (console_event_came) {
+        // The program is about to end: nothing more goes out.
+        LeaveCriticalSection(&writing);
+        Sleep(INFINITE);
     }
     static wchar_t shown[4096 + 16];
     std::size_t count = 0, p = 0;
@@ -171,8 +176,7 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
     }
     written = written && write_wide(console_output, shown, count);
     *taken = p;
-    if (styles_by_attributes)
-        LeaveCriticalSection(&writing);
+    LeaveCriticalSection(&writing);
     return written;
 }
 
@@ -197,10 +201,6 @@ void start_console() {
             found_attributes = colours ? info.wAttributes : 0;
             // The console's own colours are chosen for its black background.
             dark_background = (found_attributes & 0xF0) == 0;
-            if (colours) {
-                InitializeCriticalSection(&writing);
-                SetConsoleCtrlHandler(on_console_event, TRUE);
-            }
         }
     }
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
@@ -209,6 +209,9 @@ void start_console() {
     HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
     if (GetConsoleMode(errors, &mode))
         console_errors = errors;
+    InitializeCriticalSection(&writing);
+    if (console_output != nullptr || console_input != nullptr)
+        SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 void stop_console() {
@@ -243,8 +246,13 @@ std::size_t read_typed(std::string_view, char *buffer, std::size_t size) {
     static wchar_t carried = 0;
     DWORD most = DWORD(size / 3 < MOST_TYPED ? size / 3 : MOST_TYPED);
     DWORD count = 0;
-    if (!read_console(typed + (carried != 0 ? 1 : 0), most - 1, &count))
+    if (!read_console(typed + (carried != 0 ? 1 : 0), most - 1, &count)) {
+        // A read that Ctrl-C or Ctrl-Break cut short: the handler, in its
+        // own thread, ends the program; this one must not end it first.
+        if (console_event_came || GetLastError() == ERROR_OPERATION_ABORTED)
+            Sleep(INFINITE);
         return 0;
+    }
     if (carried != 0) {
         typed[0] = carried;
         ++count;
