@@ -17,6 +17,7 @@ std::size_t pass_length = 0;
 bool colours = false;
 int terminal_colours = 8;
 bool dark_background = false;
+bool colours_only = false;
 
 bool write_failed = false;
 bool read_failed = false;

@@ -42,6 +42,11 @@ extern int terminal_colours;
 // The background is known to be black: the Linux console, and a Windows
 // console coloured through its attributes whose background is black.
 extern bool dark_background;
+// Styles show as colours only, sixteen at most, and no bold, dim or
+// underline: a Windows console coloured through its attributes whose
+// background is not black. Each region then has a colour of its own; the
+// console layer puts in another where one does not read on its background.
+extern bool colours_only;
 inline void print_style(std::string_view sequence) {
     if (colours)
         print_text(sequence);

@@ -13,7 +13,7 @@
 
 // Once, before anything is printed or read: learns whether standard output
 // and input are a terminal or console and what a terminal shows, and sets
-// colours, terminal_colours and dark_background (output.h).
+// colours, terminal_colours, dark_background and colours_only (output.h).
 void start_console();
 // Once, at the end: leaves a terminal in the modes it was found in.
 void stop_console();

@@ -58,10 +58,30 @@ constexpr std::string_view PALETTE_DARK[] = {
     "\x1b[0;33m",     // UNCHECKED: yellow
 };
 
+// Colours only, each region its own of the sixteen (bright as 90 to 97):
+// the console's attributes show no bold, dim or underline, and its layer
+// changes a colour that does not read on the background it found.
+constexpr std::string_view PALETTE_COLOURS_ONLY[] = {
+    "\x1b[m",    // PLAIN
+    "\x1b[0;90m", // LABEL: gray
+    "\x1b[0;95m", // MZ_SIGNATURE: bright magenta
+    "\x1b[0;35m", // HEADER_FIELDS: magenta
+    "\x1b[0;96m", // PE_POINTER: bright cyan
+    "\x1b[0;36m", // DOS_STUB: cyan
+    "\x1b[0;92m", // RELOCATIONS: bright green
+    "\x1b[0;93m", // PE_SIGNATURE: bright yellow
+    "\x1b[0;32m", // VALID: green
+    "\x1b[0;91m", // INVALID: bright red
+    "\x1b[0;33m", // UNCHECKED: yellow
+};
+
 }  // namespace
 
 std::string_view region_style(Region region) {
-    return (terminal_colours >= 256 ? PALETTE_256 : dark_background ? PALETTE_DARK : PALETTE_BASIC)[region];
+    return (terminal_colours >= 256 ? PALETTE_256
+            : colours_only         ? PALETTE_COLOURS_ONLY
+            : dark_background      ? PALETTE_DARK
+                                   : PALETTE_BASIC)[region];
 }
 
 void print_styled_text(Region region, std::string_view text) {

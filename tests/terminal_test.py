@@ -1687,6 +1687,64 @@ class WindowsConsole(unittest.TestCase):
         self.assertEqual(colour_problems(captured, file, attributes, (False, False, False, 90)), [])
         self.assertEqual(line_style(captured, "Please input the file's path:"), (False, False, False, None))
 
+    def test_each_region_its_colour_on_a_blue_background(self):
+        """Where the console refuses terminal sequences and its background
+        is not black (cmd's `color 1E`: bright yellow on blue, set by the
+        probe), each region keeps a colour of its own, none the text's own,
+        each at a contrast of 3:1 or more against that background in
+        Windows' own colour table. (Wine's console reports a table of black
+        colours; tmux draws the attributes in its own palette.)"""
+        windows_table = [(0, 0, 0), (0, 0, 128), (0, 128, 0), (0, 128, 128), (128, 0, 0), (128, 0, 128),
+                         (128, 128, 0), (192, 192, 192), (128, 128, 128), (0, 0, 255), (0, 255, 0),
+                         (0, 255, 255), (255, 0, 0), (255, 0, 255), (255, 255, 0), (255, 255, 255)]
+        # Wine draws the console's colours as the 16 of SGR (30-37, 90-97).
+        ansi_to_console = [0, 4, 2, 6, 1, 5, 3, 7]
+
+        def console_colour(style):
+            # White, the console's default, Wine draws in the terminal's.
+            code = style[3]
+            return 7 if code is None else ansi_to_console[code % 10] + (8 if code >= 90 else 0)
+
+        probe = os.path.join(os.path.dirname(PROGRAM), "console_attributes_probe.exe")
+        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
+        file = with_relocations(usual_pe(), 2, 0x24)
+        with open(os.path.join(folder, "reloc.exe"), "wb") as f:
+            f.write(file)
+        words = " ".join("%s=%s" % kv for kv in dict(WINE, MZINSPECT_LEGACY_CONSOLE="1").items())
+        screen = TmuxScreen("env %s wine %s --attributes 1E %s" % (words, probe, PROGRAM), folder, "C.UTF-8")
+        try:
+            screen.wait_for_prompts(1)
+            screen.wait_until_reading()
+            screen.type_line("reloc.exe")
+            screen.wait_for_prompts(2)
+            captured = screen.screen(styles=True)
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
+        expected = regions(file)
+        seen = {}
+        for cells in styled_lines(captured):
+            text = "".join(c for c, _ in cells)
+            label = re.match(r"([0-9A-F]{8}): ", text)
+            if not label:
+                continue
+            seen.setdefault("label", set()).add(cells[0][1])
+            for k in range(16):
+                at = 10 + 3 * k
+                if not re.fullmatch(r"[0-9A-F]{2}", text[at:at + 2]):
+                    break
+                seen.setdefault(expected[int(label.group(1), 16) + k], set()).add(cells[at][1])
+        names = ["plain", "label", "mz signature", "header fields", "pe pointer", "dos stub", "relocations",
+                 "pe signature"]
+        self.assertEqual(sorted(seen), sorted(names), captured)
+        for name in names:
+            self.assertEqual(len(seen[name]), 1, "%s: %s" % (name, seen[name]))
+        colours = {name: console_colour(next(iter(seen[name]))) for name in names}
+        self.assertEqual(colours["plain"], 0xE, colours)
+        self.assertEqual(len(set(colours.values())), len(names), colours)
+        for name in names:
+            self.assertGreaterEqual(contrast(windows_table[colours[name]], windows_table[1]), 3, (name, colours))
+
     def test_ctrl_c_leaves_the_console_in_the_colours_it_found(self):
         """Ctrl-C in the middle of a report, or at the prompt, ends the
         program as Ctrl-C ends a Windows program, with STATUS_CONTROL_C_EXIT

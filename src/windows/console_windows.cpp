@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,12 +36,71 @@ int console_column = 0;
 bool styles_by_attributes = false;
 WORD found_attributes = 0;
 
+// Where the background found is not black (colours_only): for each of the
+// console's sixteen colours, the one written for it: itself where it reads
+// on that background (a contrast of 3:1 or more, as WCAG reckons it, in
+// the console's own colour table) and is not the colour of the text found,
+// else one of those that the palette of
+// colours only leaves free (white, bright white, bright blue, blue, red,
+// black) that reads and stands for no other, else its other brightness.
+WORD shown_colour[16];
+
+double luminance(COLORREF colour) {
+    double value = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int channel = 0; channel < 3; ++channel) {
+        double c = ((colour >> (8 * channel)) & 0xFF) / 255.0;
+        c = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        value += weights[channel] * c;
+    }
+    return value;
+}
+
+double contrast(COLORREF a, COLORREF b) {
+    double x = luminance(a), y = luminance(b);
+    return x > y ? (x + 0.05) / (y + 0.05) : (y + 0.05) / (x + 0.05);
+}
+
+void choose_shown_colours(HANDLE console) {
+    // Windows' own table, where the console does not say.
+    COLORREF table[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                          0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    CONSOLE_SCREEN_BUFFER_INFOEX info{};
+    info.cbSize = sizeof info;
+    // (Wine's console says, but with every colour black.)
+    if (GetConsoleScreenBufferInfoEx(console, &info) && info.ColorTable[0] != info.ColorTable[15])
+        std::memcpy(table, info.ColorTable, sizeof table);
+    COLORREF background = table[(found_attributes >> 4) & 0x0F];
+    // The text's own colour is taken too: a region in it would not show.
+    int text_colour = found_attributes & 0x0F;
+    auto reads = [&](int colour) { return colour != text_colour && contrast(table[colour], background) >= 3.0; };
+    const int free_colours[] = {7, 15, 9, 1, 4, 0};
+    bool taken[16] = {};
+    for (int colour = 0; colour < 16; ++colour) {
+        shown_colour[colour] = WORD(colour);
+        // The free ones stand for themselves; no style asks for them.
+        if (std::find(std::begin(free_colours), std::end(free_colours), colour) != std::end(free_colours))
+            continue;
+        int chosen = reads(colour) ? colour : -1;
+        for (int free : free_colours)
+            if (chosen < 0 && reads(free) && !taken[free])
+                chosen = free;
+        if (chosen < 0)
+            chosen = colour ^ 8;
+        shown_colour[colour] = WORD(chosen);
+        if (chosen != colour)
+            taken[chosen] = true;
+    }
+}
+
 // The attributes of an SGR sequence's parameters (ESC [ ... m), from the
 // attributes found: 0 (or none) resets, 1 makes the colour bright, 2 takes
-// the light away, 30 to 37 are the eight colours (in the ANSI order: red
-// is 1, blue 4; the console's bits run the other way).
+// the light away, 30 to 37 are the eight colours and 90 to 97 the bright
+// ones (in the ANSI order: red is 1, blue 4; the console's bits run the
+// other way).
 WORD attributes_of(const char *parameters, std::size_t length) {
     WORD attributes = found_attributes;
+    bool coloured = false;
     int number = 0;
     for (std::size_t i = 0; i <= length; ++i) {
         if (i < length && parameters[i] >= '0' && parameters[i] <= '9') {
@@ -52,14 +113,21 @@ WORD attributes_of(const char *parameters, std::size_t length) {
             attributes |= FOREGROUND_INTENSITY;
         } else if (number == 2) {
             attributes = WORD((attributes & ~0x0F) | FOREGROUND_INTENSITY);
-        } else if (number >= 30 && number <= 37) {
-            int ansi = number - 30;
+        } else if ((number >= 30 && number <= 37) || (number >= 90 && number <= 97)) {
+            int ansi = number % 10;
             WORD colour = WORD((ansi & 1 ? FOREGROUND_RED : 0) | (ansi & 2 ? FOREGROUND_GREEN : 0) |
-                               (ansi & 4 ? FOREGROUND_BLUE : 0));
-            attributes = WORD((attributes & ~(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE)) | colour);
+                               (ansi & 4 ? FOREGROUND_BLUE : 0) | (number >= 90 ? FOREGROUND_INTENSITY : 0));
+            // (With colours only, 30 to 37 are the dark ones, whatever the
+            // brightness of the text found.)
+            WORD kept = number >= 90 || colours_only ? WORD(~0x0F)
+                                                     : WORD(~(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE));
+            attributes = WORD((attributes & kept) | colour);
+            coloured = true;
         }
         number = 0;
     }
+    if (coloured && colours_only)
+        attributes = WORD((attributes & ~0x0F) | shown_colour[attributes & 0x0F]);
     return attributes;
 }
 
@@ -199,8 +267,12 @@ void start_console() {
             colours = GetConsoleScreenBufferInfo(out, &info) != 0;
             styles_by_attributes = colours;
             found_attributes = colours ? info.wAttributes : 0;
-            // The console's own colours are chosen for its black background.
+            // The console's own colours are chosen for its black background;
+            // on another, each region has a colour of its own that reads there.
             dark_background = (found_attributes & 0xF0) == 0;
+            colours_only = colours && !dark_background;
+            if (colours_only)
+                choose_shown_colours(out);
         }
     }
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
