@@ -145,6 +145,9 @@ WORD attributes_of(const char *parameters, std::size_t length) {
 // which cmd and scripts test for; the closing of the console as the
 // console ends it.
 CRITICAL_SECTION writing;
+// The attributes the console has now, and those the next character that
+// shows is to have.
+WORD set_attributes = 0, wanted_attributes = 0;
 std::atomic<bool> console_event_came{false};
 
 BOOL WINAPI on_console_event(DWORD event) {
@@ -194,6 +197,18 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
     bool written = true;
     while (p < length) {
         unsigned char byte = (unsigned char)text[p];
+        // Each change of attributes is a call the console answers, and
+        // slow: one is made only once a character that shows comes in
+        // other attributes (blanks and line ends take the background, the
+        // same in every style), never for a style that a later one
+        // replaces before any character.
+        if (styles_by_attributes && byte != 0x1B && byte != ' ' && byte != '\t' && byte != '\n' &&
+            wanted_attributes != set_attributes) {
+            written = written && write_wide(console_output, shown, count);
+            count = 0;
+            SetConsoleTextAttribute(console_output, wanted_attributes);
+            set_attributes = wanted_attributes;
+        }
         if (byte == 0x1B) {
             // A colour sequence, ESC [ ... m: no column of the screen.
             std::size_t end = p + 1;
@@ -204,10 +219,7 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
             if (styles_by_attributes) {
                 if (console_event_came)
                     break;
-                // What stands before it in its own colour, then the new one.
-                written = written && write_wide(console_output, shown, count);
-                count = 0;
-                SetConsoleTextAttribute(console_output, attributes_of(text + p + 2, end - p - 2));
+                wanted_attributes = attributes_of(text + p + 2, end - p - 2);
                 p = end + 1;
             } else {
                 for (; p <= end; ++p)
@@ -267,6 +279,7 @@ void start_console() {
             colours = GetConsoleScreenBufferInfo(out, &info) != 0;
             styles_by_attributes = colours;
             found_attributes = colours ? info.wAttributes : 0;
+            set_attributes = wanted_attributes = found_attributes;
             // The console's own colours are chosen for its black background;
             // on another, each region has a colour of its own that reads there.
             dark_background = (found_attributes & 0xF0) == 0;
