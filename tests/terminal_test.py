@@ -821,6 +821,20 @@ class TmuxScreen:
         flags = ["-p", "-e"] if styles else ["-p"]
         return expand_tabs(self.tmux("capture-pane", *flags, "-S", "-").decode())
 
+    def settled_screen(self, styles=False):
+        """The screen once it has not changed for half a second: a console
+        that colours text through its attributes paints them after the
+        text."""
+        end = time.time() + TIMEOUT
+        last = self.screen(styles)
+        while time.time() < end:
+            time.sleep(0.5)
+            now = self.screen(styles)
+            if now == last:
+                break
+            last = now
+        return last
+
     def wait_for_prompts(self, count):
         end = time.time() + TIMEOUT
         while self.screen().count(PROMPT.decode()) < count and time.time() < end:
@@ -1663,7 +1677,7 @@ class WindowsConsole(unittest.TestCase):
             screen.wait_until_reading()
             screen.type_line("reloc.exe")
             screen.wait_for_prompts(2)
-            return screen.screen(styles=True)
+            return screen.settled_screen(styles=True)
         finally:
             screen.close()
             shutil.rmtree(folder)
@@ -1717,7 +1731,7 @@ class WindowsConsole(unittest.TestCase):
             screen.wait_until_reading()
             screen.type_line("reloc.exe")
             screen.wait_for_prompts(2)
-            captured = screen.screen(styles=True)
+            captured = screen.settled_screen(styles=True)
         finally:
             screen.close()
             shutil.rmtree(folder)
@@ -1744,6 +1758,39 @@ class WindowsConsole(unittest.TestCase):
         self.assertEqual(len(set(colours.values())), len(names), colours)
         for name in names:
             self.assertGreaterEqual(contrast(windows_table[colours[name]], windows_table[1]), 3, (name, colours))
+
+    def test_attributes_as_fast_as_sequences(self):
+        """150 reports coloured through the console's attributes against the
+        same reports coloured with sequences (the first prompt to the last,
+        each kind run in turn, the median of five pairs): a change of
+        attributes a run of cells was a call the console answers, and they
+        took 5 to 7 times as long; painted a write at a time, 1.8 to 2.2
+        times under Wine, whose console is as tall as its window and so
+        takes a write of 38 rows at most here. The bound leaves room for a
+        machine's noise, and catches a call a run again."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
+        try:
+            with open(os.path.join(folder, "reloc.exe"), "wb") as f:
+                f.write(with_relocations(usual_pe(), 2, 0x24))
+            with open(os.path.join(folder, "paths.txt"), "w") as f:
+                f.write("reloc.exe\n" * 150)
+
+            def seconds(legacy):
+                env = dict(environment(EDITING, "C.UTF-8", folder, colour=True), MZINSPECT_LEGACY_CONSOLE=legacy,
+                           **WINE)
+                s = Session(["sh", "-c", 'exec wine "$0" < paths.txt', PROGRAM], folder, env, rows=40, columns=120)
+                try:
+                    s.wait_for_prompts(1, TIMEOUT)
+                    start = time.time()
+                    s.wait_for_prompts(151, TIMEOUT)
+                    return time.time() - start
+                finally:
+                    s.kill()
+
+            ratios = sorted(seconds("1") / seconds("0") for _ in range(5))
+            self.assertLessEqual(ratios[2], 2.5, ratios)
+        finally:
+            shutil.rmtree(folder)
 
     def test_ctrl_c_leaves_the_console_in_the_colours_it_found(self):
         """Ctrl-C in the middle of a report, or at the prompt, ends the

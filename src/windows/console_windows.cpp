@@ -145,9 +145,10 @@ WORD attributes_of(const char *parameters, std::size_t length) {
 // which cmd and scripts test for; the closing of the console as the
 // console ends it.
 CRITICAL_SECTION writing;
-// The attributes the console has now, and those the next character that
-// shows is to have.
-WORD set_attributes = 0, wanted_attributes = 0;
+// The attributes of the style written last, for the text after it.
+WORD wanted_attributes = 0;
+// The console's buffer at the start, for how many rows a write may take.
+int console_width = 80, console_height = 25;
 std::atomic<bool> console_event_came{false};
 
 BOOL WINAPI on_console_event(DWORD event) {
@@ -180,6 +181,123 @@ bool write_raw(int fd, const char *bytes, std::size_t length) {
     return true;
 }
 
+// Where the console is coloured through its attributes, a run of text in
+// each style would be a write and a change of attributes, each a call that
+// the console answers, and slow (under Wine 150 reports took 17 s, against
+// 3 s with sequences). So the text goes out in one write in the attributes
+// found, and the attributes of its cells are painted over it in one call:
+// the cells laid out as the console lays them out (a line end goes to the
+// next row, a full row wraps, a wide character takes the cells that the
+// console gives it, one or two, learnt from where its cursor ends), moved
+// up as far as the write scrolled the buffer. Where no layout ends where
+// the cursor did, the text keeps the attributes found.
+constexpr std::size_t MOST_SHOWN = 4096;
+constexpr std::size_t MOST_CELLS = 1 << 17;
+WORD unit_attributes[MOST_SHOWN + 16];
+bool unit_wide[MOST_SHOWN + 16];
+WORD cell_attributes[MOST_CELLS];
+// The cells a wide character takes here, 0 until a write has shown it.
+int wide_cells = 0;
+// The console as the last painted write left it, while nothing else has
+// moved its cursor: one call less a write.
+CONSOLE_SCREEN_BUFFER_INFO last_written;
+bool cursor_known = false;
+
+// Where text (count units from the cell `start` of a row, width columns)
+// ends, as rows down and a column, its wide units taking `wide` cells; with
+// cells, the attribute of each cell from `start` on, found ones between.
+void lay_out(const wchar_t *text, const WORD *attributes, const bool *wides, std::size_t count, int start, int width,
+             int wide, int *rows, int *column, WORD *cells) {
+    int x = start, y = 0;
+    std::size_t filled = 0;
+    auto fill_to = [&](std::size_t end, WORD attributes) {
+        for (; cells != nullptr && filled < end; ++filled)
+            cells[filled] = attributes;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (text[i] == L'\r') {
+            x = 0;
+            continue;
+        }
+        if (text[i] == L'\n') {
+            ++y;
+            continue;
+        }
+        int taken = wides[i] ? wide : 1;
+        if (x + taken > width) {
+            x = 0;
+            ++y;
+        }
+        std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x) - std::size_t(start);
+        fill_to(at, found_attributes);
+        fill_to(at + std::size_t(taken), attributes[i]);
+        x += taken;
+        if (x >= width) {
+            x = 0;
+            ++y;
+        }
+    }
+    *rows = y;
+    *column = x;
+}
+
+bool write_painted(const wchar_t *text, const WORD *attributes, const bool *wides, std::size_t count) {
+    // Until a write has shown how many cells a wide character takes, the
+    // text up to the first one goes out on its own, for its cursor says.
+    const bool *first_wide = std::find(wides, wides + count, true);
+    std::size_t split = std::size_t(first_wide - wides) + 1;
+    if (wide_cells == 0 && split < count)
+        return write_painted(text, attributes, wides, split) &&
+               write_painted(text + split, attributes + split, wides + split, count - split);
+    // Where the cursor is: where the last write left it, unless something
+    // else has written or been typed since (cursor_known is then false).
+    CONSOLE_SCREEN_BUFFER_INFO before = last_written, after;
+    bool placed = cursor_known || GetConsoleScreenBufferInfo(console_output, &before) != 0;
+    cursor_known = false;
+    if (!write_wide(console_output, text, count))
+        return false;
+    if (!placed || !GetConsoleScreenBufferInfo(console_output, &after))
+        return true;
+    last_written = after;
+    cursor_known = true;
+    int width = before.dwSize.X, height = before.dwSize.Y;
+    COORD start = before.dwCursorPosition, end = after.dwCursorPosition;
+    int chosen = 0, matches = 0;
+    for (int wide = 1; wide <= 2; ++wide) {
+        if (wide_cells != 0 && wide != wide_cells)
+            continue;
+        int rows = 0, column = 0;
+        lay_out(text, attributes, wides, count, start.X, width, wide, &rows, &column, nullptr);
+        // A write that ends on the last row may have scrolled the buffer.
+        int last_row = start.Y + rows;
+        if (column == end.X && (last_row == end.Y || (end.Y == height - 1 && last_row > end.Y))) {
+            chosen = wide;
+            ++matches;
+        }
+    }
+    // Where both would end there, the wide characters' rows are not known.
+    bool has_wide = split <= count;
+    if (matches == 0 || (matches == 2 && has_wide))
+        return true;
+    if (has_wide)
+        wide_cells = chosen;
+    int rows = 0, column = 0;
+    lay_out(text, attributes, wides, count, start.X, width, chosen, &rows, &column, cell_attributes);
+    std::size_t cells = std::size_t(rows) * std::size_t(width) + std::size_t(column) - std::size_t(start.X);
+    if (cells > MOST_CELLS)
+        return true;
+    int scrolled = start.Y + rows - end.Y;
+    // The cells of the rows scrolled out of the buffer are gone.
+    long first = long(start.Y - scrolled) * width + start.X;
+    std::size_t skipped = first < 0 ? std::size_t(-first) : 0;
+    first += long(skipped);
+    DWORD painted = 0;
+    if (skipped < cells)
+        WriteConsoleOutputAttribute(console_output, cell_attributes + skipped, DWORD(cells - skipped),
+                                    COORD{SHORT(first % width), SHORT(first / width)}, &painted);
+    return true;
+}
+
 // The layout counts a tab to the next multiple of eight columns with a
 // Chinese character two columns wide; not every console does (Wine's counts
 // it one), so tabs go out as the spaces they stand for. A zero byte shows
@@ -192,23 +310,30 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
         LeaveCriticalSection(&writing);
         Sleep(INFINITE);
     }
-    static wchar_t shown[4096 + 16];
-    std::size_t count = 0, p = 0;
+    static wchar_t shown[MOST_SHOWN + 16];
+    std::size_t count = 0, p = 0, line_ends = 0;
+    // At most as many rows a write as the painting has cells for, and as
+    // the buffer holds: rows that scroll out of it before they are painted
+    // keep the attributes found (Wine's console has only its window's).
+    std::size_t width = std::size_t(console_width), most_rows = std::size_t(console_height) - 2;
+    if (most_rows > (MOST_CELLS - MOST_SHOWN) / width)
+        most_rows = (MOST_CELLS - MOST_SHOWN) / width;
     bool written = true;
+    auto flush = [&]() {
+        written = written &&
+                  (styles_by_attributes ? write_painted(shown, unit_attributes, unit_wide, count)
+                                        : write_wide(console_output, shown, count));
+        count = line_ends = 0;
+        // Ctrl-C waits for no more than the write under way.
+        if (console_event_came) {
+            LeaveCriticalSection(&writing);
+            Sleep(INFINITE);
+        }
+    };
     while (p < length) {
         unsigned char byte = (unsigned char)text[p];
-        // Each change of attributes is a call the console answers, and
-        // slow: one is made only once a character that shows comes in
-        // other attributes (blanks and line ends take the background, the
-        // same in every style), never for a style that a later one
-        // replaces before any character.
-        if (styles_by_attributes && byte != 0x1B && byte != ' ' && byte != '\t' && byte != '\n' &&
-            wanted_attributes != set_attributes) {
-            written = written && write_wide(console_output, shown, count);
-            count = 0;
-            SetConsoleTextAttribute(console_output, wanted_attributes);
-            set_attributes = wanted_attributes;
-        }
+        std::size_t first_unit = count;
+        bool wide = false;
         if (byte == 0x1B) {
             // A colour sequence, ESC [ ... m: no column of the screen.
             std::size_t end = p + 1;
@@ -234,6 +359,7 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
             if (byte == '\n') {
                 shown[count++] = L'\r';
                 console_column = -1;
+                ++line_ends;
             }
             shown[count++] = byte == 0 ? L' ' : wchar_t(byte);
             console_column += 1;
@@ -244,17 +370,20 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
             count += 1;
             console_column += 2;
             p += 2;
+            wide = true;
         } else {
             shown[count++] = L'.';
             console_column += 1;
             p += 1;
         }
-        if (count >= 4096) {
-            written = written && write_wide(console_output, shown, count);
-            count = 0;
+        for (std::size_t unit = first_unit; unit < count; ++unit) {
+            unit_attributes[unit] = wanted_attributes;
+            unit_wide[unit] = wide;
         }
+        if (count >= MOST_SHOWN || (styles_by_attributes && line_ends + count / width >= most_rows))
+            flush();
     }
-    written = written && write_wide(console_output, shown, count);
+    flush();
     *taken = p;
     LeaveCriticalSection(&writing);
     return written;
@@ -279,7 +408,9 @@ void start_console() {
             colours = GetConsoleScreenBufferInfo(out, &info) != 0;
             styles_by_attributes = colours;
             found_attributes = colours ? info.wAttributes : 0;
-            set_attributes = wanted_attributes = found_attributes;
+            wanted_attributes = found_attributes;
+            console_width = info.dwSize.X > 0 ? info.dwSize.X : 80;
+            console_height = info.dwSize.Y > 2 ? info.dwSize.Y : 25;
             // The console's own colours are chosen for its black background;
             // on another, each region has a colour of its own that reads there.
             dark_background = (found_attributes & 0xF0) == 0;
@@ -349,6 +480,7 @@ std::size_t read_typed(std::string_view, char *buffer, std::size_t size) {
     at_line_start = typed[count - 1] == L'\n';
     // What is typed at the console starts a line of its own.
     console_column = 0;
+    cursor_known = false;
     if (count > 1 && typed[count - 1] >= 0xD800 && typed[count - 1] <= 0xDBFF)
         carried = typed[--count];
     int length = WideCharToMultiByte(CP_UTF8, 0, typed, int(count), buffer, int(size), nullptr, nullptr);
@@ -401,6 +533,7 @@ void write_errors(const char *text, std::size_t length) {
         (void)write_raw(2, text, length);
         return;
     }
+    cursor_known = false;
     UINT code_page = console_input != nullptr ? CP_UTF8 : CP_ACP;
     static wchar_t converted[4 * 4096 + 256], shown[2 * (4 * 4096 + 256)];
     int count = MultiByteToWideChar(code_page, 0, text, int(length), converted, int(sizeof converted / sizeof *converted));
