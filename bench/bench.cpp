@@ -20,6 +20,16 @@
 #include <string>
 #include <vector>
 
+// The targets against the floor program, per file: CPU time and peak
+// memory (judged over 31 pairs or more), user-space instructions (reported
+// against the target; the exit status holds them to the bound, the last
+// figure measured and a margin, so that a change that adds instructions
+// fails the test command's short run).
+constexpr double CPU_TARGET = 0.65;
+constexpr double MEMORY_TARGET = 1.00;
+constexpr double INSTRUCTION_TARGET = 0.60;
+constexpr double INSTRUCTION_BOUND = 0.80;
+
 namespace {
 
 const std::string PROMPT = "Please input the file's path:";
@@ -251,18 +261,18 @@ int main(int argc, char **argv) {
     // benchmark), never in the test command's short run.
     bool judge_times = pairs >= 31;
     double cpu_ratio = median(ratios), peak_ratio = double(peak_a) / double(peak_b);
-    bool times_met = cpu_ratio <= 0.80 && peak_ratio <= 1.10;
+    bool times_met = cpu_ratio <= CPU_TARGET && peak_ratio <= MEMORY_TARGET;
     std::printf("files: %zu, output %zu bytes, %d pairs\n", files, output.size(), pairs);
     std::printf("CPU time per file: (a) mzinspect %.2f us, (b) floor %.2f us, (c) file reads alone %.2f us"
                 " (medians)\n",
                 median(cpu_a) / double(files) * 1e6, median(cpu_b) / double(files) * 1e6,
                 median(cpu_c) / double(files) * 1e6);
     if (judge_times) {
-        std::printf("CPU ratio (a)/(b): %.3f (median of %d alternating pairs; target at most 0.80);"
+        std::printf("CPU ratio (a)/(b): %.3f (median of %d alternating pairs; target at most %.2f);"
                     " the limit (c)/(b): %.3f\n",
-                    cpu_ratio, pairs, median(limit_ratios));
-        std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most 1.10)\n", peak_a,
-                    peak_b, peak_ratio);
+                    cpu_ratio, pairs, CPU_TARGET, median(limit_ratios));
+        std::printf("peak resident memory: (a) %ld KiB, (b) %ld KiB, ratio %.3f (target at most %.2f)\n", peak_a,
+                    peak_b, peak_ratio, MEMORY_TARGET);
         std::printf("time and memory targets: %s\n", times_met ? "met" : "MISSED");
     } else {
         // A few pairs on a shared machine swing widely: shown, with no target
@@ -281,13 +291,17 @@ int main(int argc, char **argv) {
     first_lines(dir + "/floor-input", dir + "/floor-input-counted", counted);
     double per_file_a = instructions_per_file(program, dir + "/paths-counted", dir, counted);
     double per_file_b = instructions_per_file(floor, dir + "/floor-input-counted", dir, counted);
-    bool instructions_met = per_file_a >= 0 && per_file_b >= 0 && per_file_a <= per_file_b;
+    double instruction_ratio = per_file_a / per_file_b;
+    bool counted_right = per_file_a >= 0 && per_file_b >= 0;
+    bool instructions_met = counted_right && instruction_ratio <= INSTRUCTION_TARGET;
+    bool instructions_bounded = counted_right && instruction_ratio <= INSTRUCTION_BOUND;
     std::printf("user-space instructions per file (callgrind, %zu files less an empty run): (a) %.0f, (b) %.0f,"
-                " ratio %.3f (target at most 1): %s\n",
-                counted, per_file_a, per_file_b, per_file_a / per_file_b, instructions_met ? "met" : "MISSED");
+                " ratio %.3f (target at most %.2f: %s; bound %.2f: %s)\n",
+                counted, per_file_a, per_file_b, instruction_ratio, INSTRUCTION_TARGET,
+                instructions_met ? "met" : "MISSED", INSTRUCTION_BOUND, instructions_bounded ? "kept" : "EXCEEDED");
 
     // Times depend on the machine and its load; the counts do not, so only
     // they decide the exit status.
     bool calls_met = count_system_calls(program, dir, files, paths.size());
-    return calls_met && instructions_met && (!judge_times || times_met) ? 0 : 1;
+    return calls_met && instructions_bounded && (!judge_times || times_met) ? 0 : 1;
 }

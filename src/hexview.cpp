@@ -84,23 +84,31 @@ int format_cell(char *text, unsigned char byte) {
 // unrolls for a whole row, the common case.
 template <bool STYLED>
 [[gnu::always_inline]] inline int format_cells(char *text, int first, int count) {
+    // Through pointers: an int index would be widened again for each cell.
+    const unsigned char *bytes = window + first;
     if (!STYLED && count == 16) {
         for (int i = 0; i < 16; ++i)
-            format_cell(text + i * CELL_SIZE, window[first + i]);
+            format_cell(text + i * CELL_SIZE, bytes[i]);
         return 16 * CELL_SIZE;
     }
-    int length = 0;
-    unsigned char shown = PLAIN;
-    for (int p = first; p < first + count; ++p) {
-        if (STYLED && cell_regions[p] != shown) {
-            shown = cell_regions[p];
-            length += add_style(text + length, Region(shown));
-        }
-        length += format_cell(text + length, window[p]);
+    char *out = text;
+    if (!STYLED) {
+        for (const unsigned char *end = bytes + count; bytes < end; ++bytes)
+            out += format_cell(out, *bytes);
+        return int(out - text);
     }
-    if (STYLED && shown != PLAIN)
-        length += add_style(text + length, PLAIN);
-    return length;
+    const unsigned char *regions = cell_regions + first;
+    unsigned char shown = PLAIN;
+    for (const unsigned char *end = bytes + count; bytes < end; ++bytes, ++regions) {
+        if (*regions != shown) {
+            shown = *regions;
+            out += add_style(out, Region(shown));
+        }
+        out += format_cell(out, *bytes);
+    }
+    if (shown != PLAIN)
+        out += add_style(out, PLAIN);
+    return int(out - text);
 }
 
 // One row of a dump: the label of the row's address, empty cells up to the

@@ -137,12 +137,6 @@ void report_unreadable(const char *path, std::size_t length, bool cut, const cha
     write_errors(line, used < sizeof line ? used : sizeof line - 1);
 }
 
-void print_hex(std::uint32_t value, int digits) {
-    char text[8];
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[i] = "0123456789ABCDEF"[value & 0xF];
-    print_bytes(text, std::size_t(digits));
-}
 
 namespace {
 
@@ -162,7 +156,34 @@ constexpr DigitPairs make_digit_pairs() {
 
 constexpr DigitPairs DIGIT_PAIRS = make_digit_pairs();
 
+// "00" to "FF": two hex digits a byte.
+struct HexPairs {
+    char pairs[512];
+};
+
+constexpr HexPairs make_hex_pairs() {
+    HexPairs table{};
+    for (int i = 0; i < 256; ++i) {
+        table.pairs[2 * i] = "0123456789ABCDEF"[i >> 4];
+        table.pairs[2 * i + 1] = "0123456789ABCDEF"[i & 0xF];
+    }
+    return table;
+}
+
+constexpr HexPairs HEX_PAIRS = make_hex_pairs();
+
 }  // namespace
+
+// A byte's two digits at a time, from the last.
+void print_hex(std::uint32_t value, int digits) {
+    char text[8];
+    int at = digits;
+    for (; at >= 2; at -= 2, value >>= 8)
+        std::memcpy(text + at - 2, HEX_PAIRS.pairs + 2 * (value & 0xFF), 2);
+    if (at == 1)
+        text[0] = "0123456789ABCDEF"[value & 0xF];
+    print_bytes(text, std::size_t(digits));
+}
 
 // Straight into the pass's buffer where it has room: the digits are
 // counted first, then filled in from the last, two at a time.
