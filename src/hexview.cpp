@@ -55,15 +55,25 @@ int add_style(char *text, Region region) {
     return int(style.size());
 }
 
+// The digits of the last label, and its value: a row's label most often
+// differs from the one before it in its last byte only, whose two digits
+// are then all that is looked up.
+char label_digits[8];
+std::uint32_t label_value = 0xFFFFFF00;
+
 // "%08X: ", two digits a byte from the cell table; with STYLED in the
 // labels' style.
 template <bool STYLED>
 [[gnu::always_inline]] inline int format_label(char *text, std::uint32_t value) {
     int length = STYLED ? add_style(text, LABEL) : 0;
-    std::memcpy(text + length, CELLS.cells[value >> 24], 2);
-    std::memcpy(text + length + 2, CELLS.cells[value >> 16 & 0xFF], 2);
-    std::memcpy(text + length + 4, CELLS.cells[value >> 8 & 0xFF], 2);
-    std::memcpy(text + length + 6, CELLS.cells[value & 0xFF], 2);
+    if ((value ^ label_value) > 0xFF) {
+        std::memcpy(label_digits, CELLS.cells[value >> 24], 2);
+        std::memcpy(label_digits + 2, CELLS.cells[value >> 16 & 0xFF], 2);
+        std::memcpy(label_digits + 4, CELLS.cells[value >> 8 & 0xFF], 2);
+    }
+    std::memcpy(label_digits + 6, CELLS.cells[value & 0xFF], 2);
+    label_value = value;
+    std::memcpy(text + length, label_digits, 8);
     text[length + 8] = ':';
     text[length + 9] = ' ';
     length += LABEL_SIZE;
@@ -128,13 +138,22 @@ template <bool STYLED>
 template <bool STYLED>
 [[gnu::always_inline]] inline void dump_rows(int shown) {
     int in_row = shown < 16 - column ? shown : 16 - column;
-    int length = format_row<STYLED>(dump_text, address - std::uint32_t(column), column, cursor + 1, in_row);
-    for (int done = in_row; done < shown; done += in_row) {
-        in_row = shown - done < 16 ? shown - done : 16;
-        dump_text[length++] = '\n';
-        length += format_row<STYLED>(dump_text + length, address + std::uint32_t(done), 0, cursor + 1 + done, in_row);
+    char *out = dump_text + format_row<STYLED>(dump_text, address - std::uint32_t(column), column, cursor + 1, in_row);
+    int first = cursor + 1 + in_row, left = shown - in_row;
+    std::uint32_t row_address = address + std::uint32_t(in_row);
+    // Whole rows without styles, the most of a batch's output, in a loop
+    // of their own: a label and sixteen cells.
+    for (; !STYLED && left >= 16; left -= 16, first += 16, row_address += 16) {
+        *out++ = '\n';
+        out += format_label<false>(out, row_address);
+        out += format_cells<false>(out, first, 16);
     }
-    print_bytes(dump_text, std::size_t(length));
+    for (; left > 0; left -= in_row, first += in_row, row_address += std::uint32_t(in_row)) {
+        in_row = left < 16 ? left : 16;
+        *out++ = '\n';
+        out += format_row<STYLED>(out, row_address, 0, first, in_row);
+    }
+    print_bytes(dump_text, std::size_t(out - dump_text));
 }
 
 // A field row's label and its two cells; without styles, of a length

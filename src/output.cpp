@@ -174,15 +174,21 @@ constexpr HexPairs HEX_PAIRS = make_hex_pairs();
 
 }  // namespace
 
-// A byte's two digits at a time, from the last.
+// A byte's two digits at a time, from the last; straight into the pass's
+// buffer where it has room, as print_decimal.
 void print_hex(std::uint32_t value, int digits) {
     char text[8];
+    bool in_place = pass_length + sizeof text <= sizeof pass_output;
+    char *out = in_place ? pass_output + pass_length : text;
     int at = digits;
     for (; at >= 2; at -= 2, value >>= 8)
-        std::memcpy(text + at - 2, HEX_PAIRS.pairs + 2 * (value & 0xFF), 2);
+        std::memcpy(out + at - 2, HEX_PAIRS.pairs + 2 * (value & 0xFF), 2);
     if (at == 1)
-        text[0] = "0123456789ABCDEF"[value & 0xF];
-    print_bytes(text, std::size_t(digits));
+        out[0] = "0123456789ABCDEF"[value & 0xF];
+    if (in_place)
+        pass_length += std::size_t(digits);
+    else
+        print_bytes(text, std::size_t(digits));
 }
 
 // Straight into the pass's buffer where it has room: the digits are

@@ -103,6 +103,7 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"typing steps end at 20 characters", "abcdefghijklmnopqrstuvwxy\x1f", "abcdefghijklmnopqrst", 20},
         {"a Chinese character is a step of its own", "n\xE6\x96\x87\x1f", "n", 1},
         {"a byte put in with Ctrl-V goes on in the typing's step", "-0y\x16\r\x1f", "", 0},
+        {"typing after an undo goes on in the step before", "1\xE6\x96\x87\x1f" "33y\x1f", "", 0},
         // A search that finds nothing shows the line it began on, the cursor
         // at its start, and the key that ends it acts there.
         {"Ctrl-D after a failed search", "S\x12 \x04", "", 0},
@@ -157,6 +158,7 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Ctrl-R Ctrl-R searches again for the last text", "ab1\r\x12" "ab\rzz\r\x12\x12\r",
          {"ab1", "ab1", "zz", "ab1"}, "", 0},
         {"an emptied search text finds nothing", "M\r\x13\x7f\r", {"M", ""}, "", 0},
+        {"Backspace in a search on goes on searching on", "/a2\x13" "2 \x7f\x16\t", {}, "/a2\t", 4},
         {"Alt-. on a recalled line: the line before it", "w\r" + UP + ALT_DOT + "\r", {"w", "w"}, "", 0},
         {"Alt-. takes the line before as edited", "3 \r" + UP + "0 " + DOWN + ALT_DOT, {"3 "}, "0", 1},
         {"Ctrl-G after a search: Up from where it began", "one\rtwo\r\x12" "one\x07" + UP, {"one", "two"}, "two",

@@ -92,6 +92,10 @@ void drop_step(Undo &undo, int from) {
     std::memmove(undo.length + from, undo.length + from + 1, sizeof undo.length[0] * std::size_t(after));
     std::memmove(undo.cursor + from, undo.cursor + from + 1, sizeof undo.cursor[0] * std::size_t(after));
     std::memmove(undo.line_of + from, undo.line_of + from + 1, sizeof undo.line_of[0] * std::size_t(after));
+    std::memmove(undo.step_typed_start + from, undo.step_typed_start + from + 1,
+                 sizeof undo.step_typed_start[0] * std::size_t(after));
+    std::memmove(undo.step_typed_end + from, undo.step_typed_end + from + 1,
+                 sizeof undo.step_typed_end[0] * std::size_t(after));
     --undo.count;
 }
 
@@ -100,6 +104,10 @@ void remember_for_undo(EditState &state) {
     const Line &line = state.line;
     if (undo.count == Undo::STEPS)
         drop_step(undo, 0);
+    if (undo.count > 0) {
+        undo.step_typed_start[undo.count - 1] = undo.typed_start;
+        undo.step_typed_end[undo.count - 1] = undo.typed_end;
+    }
     std::memcpy(undo.text[undo.count], line.text, line.length);
     undo.length[undo.count] = line.length;
     undo.cursor[undo.count] = line.cursor;
@@ -123,7 +131,10 @@ void undo_change(EditState &state) {
     line.length = undo.length[step];
     line.cursor = undo.cursor[step];
     drop_step(undo, step);
-    undo.typed_end = Undo::NO_TYPING;
+    // The step before, now the newest, goes on taking typing where it did.
+    bool before = step > 0 && step == undo.count && undo.line_of[step - 1] == state.history.recalled;
+    undo.typed_start = before ? undo.step_typed_start[step - 1] : 0;
+    undo.typed_end = before ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
 }
 
 // Whether a byte typed at the cursor goes on in the newest step: typing

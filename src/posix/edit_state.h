@@ -45,6 +45,10 @@ struct Undo {
     static constexpr std::size_t NO_TYPING = ~std::size_t(0);
     std::size_t typed_start = 0;
     std::size_t typed_end = NO_TYPING;
+    // Each step's typing as it stood when the next step began: once that
+    // next one is undone, typing goes on in it again, as in readline.
+    std::size_t step_typed_start[STEPS] = {};
+    std::size_t step_typed_end[STEPS] = {};
 };
 
 struct EditState {

@@ -172,10 +172,11 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
         line.cursor = search.saved_cursor;
         return true;
     }
+    // Backspace: the text one shorter searched for again from where the
+    // search began, in the direction it goes.
     if (key == 0x7F || key == 0x08) {
         if (search.length > 0)
             --search.length;
-        search.backwards = true;
         search_from(search, history, line, search.start);
         return true;
     }
