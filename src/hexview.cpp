@@ -137,8 +137,11 @@ template <bool STYLED>
 // row follows it.
 template <bool STYLED>
 [[gnu::always_inline]] inline void dump_rows(int shown) {
+    // Straight into the pass's buffer where the longest dump fits there.
+    bool in_place = pass_length + sizeof dump_text <= sizeof pass_output;
+    char *text = in_place ? pass_output + pass_length : dump_text;
     int in_row = shown < 16 - column ? shown : 16 - column;
-    char *out = dump_text + format_row<STYLED>(dump_text, address - std::uint32_t(column), column, cursor + 1, in_row);
+    char *out = text + format_row<STYLED>(text, address - std::uint32_t(column), column, cursor + 1, in_row);
     int first = cursor + 1 + in_row, left = shown - in_row;
     std::uint32_t row_address = address + std::uint32_t(in_row);
     // Whole rows without styles, the most of a batch's output, in a loop
@@ -153,7 +156,10 @@ template <bool STYLED>
         *out++ = '\n';
         out += format_row<STYLED>(out, row_address, 0, first, in_row);
     }
-    print_bytes(dump_text, std::size_t(out - dump_text));
+    if (in_place)
+        pass_length += std::size_t(out - text);
+    else
+        print_bytes(dump_text, std::size_t(out - dump_text));
 }
 
 // A field row's label and its two cells; without styles, of a length

@@ -160,6 +160,8 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"an emptied search text finds nothing", "M\r\x13\x7f\r", {"M", ""}, "", 0},
         {"Backspace in a search on goes on searching on", "/a2\x13" "2 \x7f\x16\t", {}, "/a2\t", 4},
         {"Alt-. on a recalled line: the line before it", "w\r" + UP + ALT_DOT + "\r", {"w", "w"}, "", 0},
+        {"Alt-. past the oldest line takes its word out", "a b\rc\r" + ALT_DOT + ALT_DOT + ALT_DOT, {"a b", "c"}, "",
+         0},
         {"Alt-. takes the line before as edited", "3 \r" + UP + "0 " + DOWN + ALT_DOT, {"3 "}, "0", 1},
         {"Ctrl-G after a search: Up from where it began", "one\rtwo\r\x12" "one\x07" + UP, {"one", "two"}, "two",
          3},

@@ -169,10 +169,14 @@ void insert_last_word(EditState &state) {
         history.last_word_from = 1;
     }
     // The line before the one shown: on a recalled line, an older one.
+    // Past the oldest, as readline: the word put in last is taken out,
+    // nothing takes its place, and the bell rings.
     int index = history.recalled - history.last_word_from;
     if (index < 0) {
-        history.last_word_from = history.recalled;
-        index = 0;
+        state.bell = true;
+        state.this_is_last_word = true;
+        history.last_word_start = history.last_word_end = line.cursor;
+        return;
     }
     // Edits to it count, as on the line it is when recalled.
     std::size_t length = 0;
