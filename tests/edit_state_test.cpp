@@ -158,6 +158,7 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Ctrl-R Ctrl-R searches again for the last text", "ab1\r\x12" "ab\rzz\r\x12\x12\r",
          {"ab1", "ab1", "zz", "ab1"}, "", 0},
         {"an emptied search text finds nothing", "M\r\x13\x7f\r", {"M", ""}, "", 0},
+        {"Ctrl-S while a search fails: the cursor stays", "ed \x12" "dyz3 \x13\x0c" "x", {}, "xed ", 1},
         {"Backspace in a search on goes on searching on", "/a2\x13" "2 \x7f\x16\t", {}, "/a2\t", 4},
         {"Alt-. on a recalled line: the line before it", "w\r" + UP + ALT_DOT + "\r", {"w", "w"}, "", 0},
         {"Alt-. past the oldest line takes its word out", "a b\rc\r" + ALT_DOT + ALT_DOT + ALT_DOT, {"a b", "c"}, "",

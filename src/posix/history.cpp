@@ -154,6 +154,12 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     *not_found = false;
     if (key == 0x12 || key == 0x13) {
         search.backwards = key == 0x12;
+        // While the text is not found, as readline: the direction changes,
+        // the bell rings, and the line and cursor stay as they are.
+        if (search.failed && search.length > 0) {
+            *not_found = true;
+            return true;
+        }
         if (search.length == 0 && search.last_length > 0) {
             // Again, for the last search's text, from where this one began.
             std::memcpy(search.text, search.last, search.last_length);
