@@ -103,6 +103,8 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"typing steps end at 20 characters", "abcdefghijklmnopqrstuvwxy\x1f", "abcdefghijklmnopqrst", 20},
         {"a Chinese character is a step of its own", "n\xE6\x96\x87\x1f", "n", 1},
         {"a byte put in with Ctrl-V goes on in the typing's step", "-0y\x16\r\x1f", "", 0},
+        {"undoing a Delete: the cursor after the character back", ".ye\xE6\x96\x87\x02\x1b[3~\x1f" ".aad",
+         ".ye\xE6\x96\x87.aad", 10},
         {"typing after an undo goes on in the step before", "1\xE6\x96\x87\x1f" "33y\x1f", "", 0},
         // A search that finds nothing shows the line it began on, the cursor
         // at its start, and the key that ends it acts there.

@@ -18,9 +18,9 @@ Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
 - a name with a space put in by Tab: the tool quotes it ('x y/), as its
   words take quotes and no backslash, where readline escapes the space
   (x\\ y/); seen in readline's words, it is counted apart;
-- Alt-. where Ctrl-V has put in a CR or a Tab: the tool's last word is
-  a path, which they end; readline's history words end at spaces, Tabs
-  and line feeds only.
+- Alt-. or Tab where Ctrl-V has put in a CR or a Tab: the tool's words
+  are paths, which they end; readline's history and completion words take
+  a CR as a letter.
 Known to differ, and left out until it is matched:
 - Ctrl-S begun on a recalled line (after Up or Ctrl-P): where readline
   leaves the cursor after the search found, or failed to find, its text.
@@ -81,8 +81,8 @@ def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
     if "C-t" in pieces and "C-_" in pieces[pieces.index("C-t"):]:
         return "Ctrl-_ after Ctrl-T: the cursor where the Ctrl-T left it"
-    if "M-." in pieces and any(p.startswith("C-v") for p in pieces):
-        return "Alt-. with a CR or Tab put in: the last word as a path, split at them"
+    if ("M-." in pieces or "Tab" in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):
+        return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     recalled = False
     for piece in pieces:
         recalled = piece in ("Up", "C-p") or (recalled and piece != "|")

@@ -127,9 +127,24 @@ void undo_change(EditState &state) {
         state.bell = true;
         return;
     }
-    std::memcpy(line.text, undo.text[step], undo.length[step]);
-    line.length = undo.length[step];
-    line.cursor = undo.cursor[step];
+    // The cursor as readline leaves it: where text taken out comes back,
+    // after it; where text put in goes, where it began. (A step that
+    // replaced text with as much again leaves it where it was then.)
+    const char *restored = undo.text[step];
+    std::size_t restored_length = undo.length[step], cursor = undo.cursor[step];
+    if (restored_length != line.length) {
+        std::size_t shorter = restored_length < line.length ? restored_length : line.length;
+        std::size_t prefix = 0, suffix = 0;
+        while (prefix < shorter && restored[prefix] == line.text[prefix])
+            ++prefix;
+        while (suffix < shorter - prefix &&
+               restored[restored_length - 1 - suffix] == line.text[line.length - 1 - suffix])
+            ++suffix;
+        cursor = restored_length > line.length ? restored_length - suffix : prefix;
+    }
+    std::memcpy(line.text, restored, restored_length);
+    line.length = restored_length;
+    line.cursor = cursor;
     drop_step(undo, step);
     // The step before, now the newest, goes on taking typing where it did.
     bool before = step > 0 && step == undo.count && undo.line_of[step - 1] == state.history.recalled;
