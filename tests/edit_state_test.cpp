@@ -81,6 +81,7 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"Alt-Y after Ctrl-Y: the kill before", "one\x17two\x17\x19" + ALT_Y, "one", 3},
         {"Ctrl-T at the end", "ab\x14", "ba", 2},
         {"Ctrl-T inside", "abcd\x02\x02\x14", "acbd", 3},
+        {"Ctrl-T at the end undone: the cursor between the two", "-2\x14\x1f" "3", "-32", 2},
         {"Ctrl-_ undoes typing", "abc\x1f", "", 0},
         {"Ctrl-_ undoes a kill", "abc def\x17\x1f", "abc def", 7},
         {"Ctrl-_ undoes a character put in the middle", "ab\x02" "c\x1f", "ab", 1},

@@ -13,8 +13,6 @@ folders, so that Tab completes the same names on either side and every
 word read is named on the tool's standard error (a folder cannot be read);
 Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
 - Ctrl-D, which ends the input on an empty line;
-- a Ctrl-_ after a Ctrl-T: the tool leaves the cursor where the Ctrl-T
-  left it, readline one character before (doc/choices.md);
 - a name with a space put in by Tab: the tool quotes it ('x y/), as its
   words take quotes and no backslash, where readline escapes the space
   (x\\ y/); seen in readline's words, it is counted apart;
@@ -79,8 +77,6 @@ def sequence(rng):
 
 def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
-    if "C-t" in pieces and "C-_" in pieces[pieces.index("C-t"):]:
-        return "Ctrl-_ after Ctrl-T: the cursor where the Ctrl-T left it"
     if ("M-." in pieces or "Tab" in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     recalled = False

@@ -31,7 +31,7 @@ bool is_folder(DIR *folder, const dirent *entry) {
 
 // The names in the folder typed (empty for the current one) that begin with
 // the name typed, as they are typed (a GBK name in the terminal's set); a
-// hidden one only where the name typed begins with '.'.
+// hidden one (and "." and "..") only where the name typed begins with '.'.
 void find_matches(Matches &matches, const char *folder_typed, const char *name_typed) {
     const char *folder_path = folder_typed[0] != '\0' ? find_typed_path(folder_typed) : ".";
     DIR *folder = opendir(folder_path);
@@ -41,7 +41,9 @@ void find_matches(Matches &matches, const char *folder_typed, const char *name_t
     char typed[1024];
     while (const dirent *entry = readdir(folder)) {
         const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (name[0] == '.' && name_typed[0] != '.'))
+        // As readline: a name begun with '.' completes hidden names, and
+        // "." and ".." among them.
+        if (name[0] == '.' && name_typed[0] != '.')
             continue;
         if (!typed_name(name, typed, sizeof typed) || std::strncmp(typed, name_typed, typed_length) != 0)
             continue;

@@ -244,6 +244,8 @@ void transpose(EditState &state) {
     if (first + second > sizeof swapped)
         return;
     remember_for_undo(state);
+    // Undone, the cursor stands between the two, as readline leaves it.
+    state.undo.cursor[state.undo.count - 1] = at;
     std::memcpy(swapped, line.text + at, second);
     std::memcpy(swapped + second, line.text + before, first);
     std::memcpy(line.text + before, swapped, first + second);
