@@ -152,20 +152,36 @@ void undo_change(EditState &state) {
     undo.typed_end = before ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
 }
 
-// Whether a byte typed at the cursor goes on in the newest step: typing
-// that ends at the cursor, on the line shown, of fewer than 20 bytes. A
+// The newest step of the line shown, -1 where it has none; and where the
+// typing that step holds ends (NO_TYPING where it holds none). A line
+// left and come back to goes on in its own newest step, as readline keeps
+// a line's undo with it.
+int shown_step(const EditState &state) {
+    const Undo &undo = state.undo;
+    int step = undo.count - 1;
+    while (step >= 0 && undo.line_of[step] != state.history.recalled)
+        --step;
+    return step;
+}
+
+std::size_t &typed_end_of(Undo &undo, int step) {
+    return step == undo.count - 1 ? undo.typed_end : undo.step_typed_end[step];
+}
+
+// Whether a byte typed at the cursor goes on in the newest step of the
+// line shown: typing that ends at the cursor, of fewer than 20 bytes. A
 // byte that goes on a character always does; one that begins a character
 // beyond ASCII never, as readline puts such a character in whole.
-bool goes_on_typing(const EditState &state, unsigned char byte) {
-    const Undo &undo = state.undo;
-    if (undo.count == 0 || undo.typed_end != state.line.cursor ||
-        undo.line_of[undo.count - 1] != state.history.recalled)
+bool goes_on_typing(EditState &state, unsigned char byte) {
+    Undo &undo = state.undo;
+    int step = shown_step(state);
+    if (step < 0 || typed_end_of(undo, step) != state.line.cursor)
         return false;
     if ((byte & 0xC0) == 0x80)
         return true;
-    return byte < 0x80 && undo.typed_end - undo.typed_start < 20;
+    std::size_t start = step == undo.count - 1 ? undo.typed_start : undo.step_typed_start[step];
+    return byte < 0x80 && typed_end_of(undo, step) - start < 20;
 }
-
 // Alt-.: the last word of the line before, put in at the cursor; again at
 // once, the last word of the line before that, in its place.
 void insert_last_word(EditState &state) {
@@ -224,7 +240,7 @@ bool type_byte(EditState &state, int c) {
     }
     char text = char(c);
     insert(state, &text, 1);
-    undo.typed_end = state.line.cursor;
+    typed_end_of(undo, shown_step(state)) = state.line.cursor;
     return true;
 }
 
@@ -385,8 +401,9 @@ Outcome apply_key(EditState &state, int key) {
     std::size_t typed_end = undo.typed_end;
     Outcome outcome = edit(state, key);
     // A key that changed nothing leaves no step, and the typing before it
-    // goes on.
-    if (undo.count == steps + 1 && undo.length[undo.count - 1] == state.line.length &&
+    // goes on; but for Ctrl-T, which readline remembers even where the two
+    // characters are the same.
+    if (undo.count == steps + 1 && key != 0x14 && undo.length[undo.count - 1] == state.line.length &&
         std::memcmp(undo.text[undo.count - 1], state.line.text, state.line.length) == 0) {
         --undo.count;
         undo.typed_end = typed_end;

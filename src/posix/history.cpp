@@ -108,7 +108,9 @@ void search_from(Search &search, History &history, Line &line, int from) {
             last = search.saved_cursor;
         else if (index == search.start)
             first = search.saved_cursor;
-        for (std::size_t at = first; at + search.length <= last; ++at) {
+        // Going back, the match nearest the end (of the part looked at).
+        for (std::size_t step = 0; first + step + search.length <= last; ++step) {
+            std::size_t at = search.backwards ? last - search.length - step : first + step;
             if (std::memcmp(text + at, search.text, search.length) == 0) {
                 search.failed = false;
                 search.matched = true;
@@ -125,12 +127,16 @@ void search_from(Search &search, History &history, Line &line, int from) {
         search.found = history.recalled = search.start;
         set_line(line, search.saved, search.saved_length);
     }
-    // Where readline's search stopped looking: the line's start going back,
-    // its end going on.
+    // Where readline's search stopped looking: the line's start going back;
+    // going on, the last place the text could have begun on it.
     if (search.length == 0)
         line.cursor = search.saved_cursor;
+    else if (search.backwards)
+        line.cursor = 0;
     else
-        line.cursor = search.backwards ? 0 : line.length;
+        line.cursor = search.length <= line.length ? line.length - search.length + 1 : line.length;
+    if (line.cursor > line.length)
+        line.cursor = line.length;
     set_search_prompt(search);
 }
 
@@ -187,10 +193,18 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
         return true;
     }
     if (key >= 0x20 && key < 0x100 && key != 0x7F) {
+        bool was_failing = search.failed && search.length > 0;
         if (search.length < sizeof search.text)
             search.text[search.length++] = char(key);
         std::memcpy(search.last, search.text, search.length);
         search.last_length = search.length;
+        // A longer text is no more found: as readline, the bell, and the
+        // line and cursor as they are.
+        if (was_failing) {
+            set_search_prompt(search);
+            *not_found = true;
+            return true;
+        }
         search_from(search, history, line, search.found);
         *not_found = search.failed;
         return true;
