@@ -164,6 +164,7 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          {"ab1", "ab1", "zz", "ab1"}, "", 0},
         {"an emptied search text finds nothing", "M\r\x13\x7f\r", {"M", ""}, "", 0},
         {"Ctrl-S while a search fails: the cursor stays", "ed \x12" "dyz3 \x13\x0c" "x", {}, "xed ", 1},
+        {"a search emptied by Backspace leaves the cursor at the match", "ze\x12z\x7f\x1b[3~", {}, "e", 0},
         {"Ctrl-R finds the match nearest the cursor first", "de.e0b \x12" "e" + ALT_BACKSPACE, {}, "e0b ", 0},
         {"Backspace in a search on goes on searching on", "/a2\x13" "2 \x7f\x16\t", {}, "/a2\t", 4},
         {"Alt-. on a recalled line: the line before it", "w\r" + UP + ALT_DOT + "\r", {"w", "w"}, "", 0},

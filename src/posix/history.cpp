@@ -189,6 +189,13 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     if (key == 0x7F || key == 0x08) {
         if (search.length > 0)
             --search.length;
+        // Emptied, as readline: the line and cursor stay where the last
+        // match left them.
+        if (search.length == 0) {
+            search.failed = false;
+            set_search_prompt(search);
+            return true;
+        }
         search_from(search, history, line, search.start);
         return true;
     }
