@@ -1528,6 +1528,14 @@ class NativeLineEditing(unittest.TestCase):
         self.assertEqual(self.passes(screen)[:2], [("plain.exe 测试.exe", "Q4"), ("", "Q1")], screen)
 
 
+def write_reloc_batch(folder, count):
+    """A relocation case, reloc.exe, and paths.txt naming it count times."""
+    with open(os.path.join(folder, "reloc.exe"), "wb") as f:
+        f.write(with_relocations(usual_pe(), 2, 0x24))
+    with open(os.path.join(folder, "paths.txt"), "w") as f:
+        f.write("reloc.exe\n" * count)
+
+
 class WindowsConsole(unittest.TestCase):
     """The Windows build under Wine in a pseudo-terminal, which Wine turns
     into a console: the program writes with WriteConsoleW and reads with
@@ -1770,10 +1778,7 @@ class WindowsConsole(unittest.TestCase):
         machine's noise, and catches a call a run again."""
         folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
         try:
-            with open(os.path.join(folder, "reloc.exe"), "wb") as f:
-                f.write(with_relocations(usual_pe(), 2, 0x24))
-            with open(os.path.join(folder, "paths.txt"), "w") as f:
-                f.write("reloc.exe\n" * 150)
+            write_reloc_batch(folder, 150)
 
             def seconds(legacy):
                 env = dict(environment(EDITING, "C.UTF-8", folder, colour=True), MZINSPECT_LEGACY_CONSOLE=legacy,
@@ -1822,10 +1827,7 @@ class WindowsConsole(unittest.TestCase):
 
         folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
         try:
-            with open(os.path.join(folder, "reloc.exe"), "wb") as f:
-                f.write(with_relocations(usual_pe(), 2, 0x24))
-            with open(os.path.join(folder, "paths.txt"), "w") as f:
-                f.write("reloc.exe\n" * 1000)
+            write_reloc_batch(folder, 1000)
             # Where the console takes sequences, a cut that leaves a colour
             # on came in one trial in four to one in two before the writing
             # was guarded.

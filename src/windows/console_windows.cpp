@@ -183,8 +183,8 @@ bool write_raw(int fd, const char *bytes, std::size_t length) {
 
 // Where the console is coloured through its attributes, a run of text in
 // each style would be a write and a change of attributes, each a call that
-// the console answers, and slow (under Wine 150 reports took 17 s, against
-// 3 s with sequences). So the text goes out in one write in the attributes
+// the console answers, and slow (under Wine 150 reports took some hundred
+// times as long as with sequences). So the text goes out in one write in the attributes
 // found, and the attributes of its cells are painted over it in one call:
 // the cells laid out as the console lays them out (a line end goes to the
 // next row, a full row wraps, a wide character takes the cells that the
@@ -276,7 +276,7 @@ bool write_painted(const wchar_t *text, const WORD *attributes, const bool *wide
         }
     }
     // Where both would end there, the wide characters' rows are not known.
-    bool has_wide = split <= count;
+    bool has_wide = first_wide != wides + count;
     if (matches == 0 || (matches == 2 && has_wide))
         return true;
     if (has_wide)
@@ -376,7 +376,7 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
             console_column += 1;
             p += 1;
         }
-        for (std::size_t unit = first_unit; unit < count; ++unit) {
+        for (std::size_t unit = first_unit; styles_by_attributes && unit < count; ++unit) {
             unit_attributes[unit] = wanted_attributes;
             unit_wide[unit] = wide;
         }

@@ -114,16 +114,13 @@ DWORD complete_at_console(wchar_t *typed, DWORD before, bool back) {
 }
 
 // Writes typed (count characters) where the input began, blanks over what
-// was shown after it, and leaves the cursor after the first `cursor`.
-void show_typed(COORD start, const wchar_t *typed, DWORD cursor, DWORD count) {
+// was shown after it, and leaves the cursor after it.
+void show_typed(COORD start, const wchar_t *typed, DWORD count) {
     CONSOLE_SCREEN_BUFFER_INFO before;
     if (!GetConsoleScreenBufferInfo(console_output, &before))
         return;
     SetConsoleCursorPosition(console_output, start);
-    write_wide(console_output, typed, cursor);
-    CONSOLE_SCREEN_BUFFER_INFO at_cursor;
-    GetConsoleScreenBufferInfo(console_output, &at_cursor);
-    write_wide(console_output, typed + cursor, count - cursor);
+    write_wide(console_output, typed, count);
     CONSOLE_SCREEN_BUFFER_INFO after;
     GetConsoleScreenBufferInfo(console_output, &after);
     int width = before.dwSize.X;
@@ -132,7 +129,7 @@ void show_typed(COORD start, const wchar_t *typed, DWORD cursor, DWORD count) {
     static const wchar_t blanks[] = L"                                ";
     for (; left > 0; left -= 32)
         write_wide(console_output, blanks, left < 32 ? DWORD(left) : 32);
-    SetConsoleCursorPosition(console_output, at_cursor.dwCursorPosition);
+    SetConsoleCursorPosition(console_output, after.dwCursorPosition);
 }
 
 // The console scrolls once a write (the console's echo, or a completion)
@@ -186,7 +183,7 @@ bool read_console(wchar_t *typed, DWORD most, DWORD *count) {
             length = *count - 1;
         }
         start = input_start(start, anchor, anchor_length);
-        show_typed(start, typed, length, length);
+        show_typed(start, typed, length);
         initial = length;
     }
 }
