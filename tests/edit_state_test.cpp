@@ -156,6 +156,8 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Ctrl-R again: an older line", "ab1\rab2\r\x12" "ab\x12", {"ab1", "ab2"}, "ab1", 0},
         {"Ctrl-G: the line as it was", "abc\rzz\x12" "ab\x07", {"abc"}, "zz", 2},
         {"Enter takes the line found", "abc\rx\x15\x12" "bc\r", {"abc", "abc"}, "", 0},
+        {"undoing one line's step keeps another line's typing going on", "a\rx" + UP + "b" + DOWN + "\x1f" + UP +
+         "c\x1f\r", {"a", "a"}, "", 0},
         {"typing on a line come back to goes on in its own step", "b\rf \x10zz1x\x0ex\x1f", {"b"}, "", 0},
         {"undo on a recalled line undoes its own changes", "a \rU/ \x10\x1f", {"a "}, "a ", 2},
         {"the search begins with the line edited", "ab\r" + UP + "c\x12" "a\r", {"ab", "abc"}, "", 0},

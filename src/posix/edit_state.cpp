@@ -146,10 +146,13 @@ void undo_change(EditState &state) {
     line.length = restored_length;
     line.cursor = cursor;
     drop_step(undo, step);
-    // The step before, now the newest, goes on taking typing where it did.
-    bool before = step > 0 && step == undo.count && undo.line_of[step - 1] == state.history.recalled;
-    undo.typed_start = before ? undo.step_typed_start[step - 1] : 0;
-    undo.typed_end = before ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
+    // Where the newest step was undone, the one before it, now the newest,
+    // holds its typing again as it stood (a step of another line undone
+    // leaves the newest step's typing as it is).
+    if (step == undo.count) {
+        undo.typed_start = step > 0 ? undo.step_typed_start[step - 1] : 0;
+        undo.typed_end = step > 0 ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
+    }
 }
 
 // The newest step of the line shown, -1 where it has none; and where the
