@@ -107,6 +107,8 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"a byte put in with Ctrl-V goes on in the typing's step", "-0y\x16\r\x1f", "", 0},
         {"undoing a Delete: the cursor after the character back", ".ye\xE6\x96\x87\x02\x1b[3~\x1f" ".aad",
          ".ye\xE6\x96\x87.aad", 10},
+        {"undone typing leaves the cursor where it began, not where the texts part",
+         "3\xE6\x96\x87\x1b[1;5D" "3cb\x1f" "0\xE6\x96\x87", "0\xE6\x96\x87" "3\xE6\x96\x87", 4},
         {"typing after an undo goes on in the step before", "1\xE6\x96\x87\x1f" "33y\x1f", "", 0},
         // A search that finds nothing shows the line it began on, the cursor
         // at its start, and the key that ends it acts there.

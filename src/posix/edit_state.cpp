@@ -116,6 +116,22 @@ void remember_for_undo(EditState &state) {
     undo.typed_end = Undo::NO_TYPING;
 }
 
+// The newest step of the line shown, -1 where it has none; and where the
+// typing that step holds ends (NO_TYPING where it holds none). A line
+// left and come back to goes on in its own newest step, as readline keeps
+// a line's undo with it.
+int shown_step(const EditState &state) {
+    const Undo &undo = state.undo;
+    int step = undo.count - 1;
+    while (step >= 0 && undo.line_of[step] != state.history.recalled)
+        --step;
+    return step;
+}
+
+std::size_t &typed_end_of(Undo &undo, int step) {
+    return step == undo.count - 1 ? undo.typed_end : undo.step_typed_end[step];
+}
+
 // The newest step of the line shown: its line back.
 void undo_change(EditState &state) {
     Undo &undo = state.undo;
@@ -132,7 +148,12 @@ void undo_change(EditState &state) {
     // replaced text with as much again leaves it where it was then.)
     const char *restored = undo.text[step];
     std::size_t restored_length = undo.length[step], cursor = undo.cursor[step];
-    if (restored_length != line.length) {
+    // Typing undone: where it began, as the step holds it.
+    bool newest = step == undo.count - 1;
+    std::size_t typed_start = newest ? undo.typed_start : undo.step_typed_start[step];
+    if (typed_end_of(undo, step) != Undo::NO_TYPING) {
+        cursor = typed_start;
+    } else if (restored_length != line.length) {
         std::size_t shorter = restored_length < line.length ? restored_length : line.length;
         std::size_t prefix = 0, suffix = 0;
         while (prefix < shorter && restored[prefix] == line.text[prefix])
@@ -153,22 +174,6 @@ void undo_change(EditState &state) {
         undo.typed_start = step > 0 ? undo.step_typed_start[step - 1] : 0;
         undo.typed_end = step > 0 ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
     }
-}
-
-// The newest step of the line shown, -1 where it has none; and where the
-// typing that step holds ends (NO_TYPING where it holds none). A line
-// left and come back to goes on in its own newest step, as readline keeps
-// a line's undo with it.
-int shown_step(const EditState &state) {
-    const Undo &undo = state.undo;
-    int step = undo.count - 1;
-    while (step >= 0 && undo.line_of[step] != state.history.recalled)
-        --step;
-    return step;
-}
-
-std::size_t &typed_end_of(Undo &undo, int step) {
-    return step == undo.count - 1 ? undo.typed_end : undo.step_typed_end[step];
 }
 
 // Whether a byte typed at the cursor goes on in the newest step of the
