@@ -96,6 +96,8 @@ void drop_step(Undo &undo, int from) {
                  sizeof undo.step_typed_start[0] * std::size_t(after));
     std::memmove(undo.step_typed_end + from, undo.step_typed_end + from + 1,
                  sizeof undo.step_typed_end[0] * std::size_t(after));
+    std::memmove(undo.cursor_after + from, undo.cursor_after + from + 1,
+                 sizeof undo.cursor_after[0] * std::size_t(after));
     --undo.count;
 }
 
@@ -111,9 +113,33 @@ void remember_for_undo(EditState &state) {
     std::memcpy(undo.text[undo.count], line.text, line.length);
     undo.length[undo.count] = line.length;
     undo.cursor[undo.count] = line.cursor;
+    undo.cursor_after[undo.count] = line.cursor;
     undo.line_of[undo.count] = state.history.recalled;
     ++undo.count;
     undo.typed_end = Undo::NO_TYPING;
+}
+
+// Whether longer (its length) is shorter (its length) with the bytes it has
+// more put in at `at`.
+bool put_in_at(const char *longer, std::size_t longer_length, const char *shorter, std::size_t shorter_length,
+               std::size_t at) {
+    std::size_t extra = longer_length - shorter_length;
+    return at <= shorter_length && std::memcmp(longer, shorter, at) == 0 &&
+           std::memcmp(longer + at + extra, shorter + at, shorter_length - at) == 0;
+}
+
+// Where an undo that neither took out nor put in one run of text (a word
+// replaced) leaves the cursor: after what came back where the texts part,
+// text having been taken out; where they part, text having been put in.
+std::size_t where_they_part(const char *restored, std::size_t restored_length, const char *now,
+                            std::size_t now_length) {
+    std::size_t shorter = restored_length < now_length ? restored_length : now_length;
+    std::size_t prefix = 0, suffix = 0;
+    while (prefix < shorter && restored[prefix] == now[prefix])
+        ++prefix;
+    while (suffix < shorter - prefix && restored[restored_length - 1 - suffix] == now[now_length - 1 - suffix])
+        ++suffix;
+    return restored_length > now_length ? restored_length - suffix : prefix;
 }
 
 // The newest step of the line shown, -1 where it has none; and where the
@@ -147,21 +173,20 @@ void undo_change(EditState &state) {
     // after it; where text put in goes, where it began. (A step that
     // replaced text with as much again leaves it where it was then.)
     const char *restored = undo.text[step];
-    std::size_t restored_length = undo.length[step], cursor = undo.cursor[step];
-    // Typing undone: where it began, as the step holds it.
+    std::size_t restored_length = undo.length[step], cursor = undo.cursor[step], after = undo.cursor_after[step];
     bool newest = step == undo.count - 1;
-    std::size_t typed_start = newest ? undo.typed_start : undo.step_typed_start[step];
     if (typed_end_of(undo, step) != Undo::NO_TYPING) {
-        cursor = typed_start;
-    } else if (restored_length != line.length) {
-        std::size_t shorter = restored_length < line.length ? restored_length : line.length;
-        std::size_t prefix = 0, suffix = 0;
-        while (prefix < shorter && restored[prefix] == line.text[prefix])
-            ++prefix;
-        while (suffix < shorter - prefix &&
-               restored[restored_length - 1 - suffix] == line.text[line.length - 1 - suffix])
-            ++suffix;
-        cursor = restored_length > line.length ? restored_length - suffix : prefix;
+        cursor = newest ? undo.typed_start : undo.step_typed_start[step];
+    } else if (restored_length > line.length) {
+        std::size_t cut = restored_length - line.length;
+        cursor = put_in_at(restored, restored_length, line.text, line.length, after)
+                     ? after + cut
+                     : where_they_part(restored, restored_length, line.text, line.length);
+    } else if (restored_length < line.length) {
+        std::size_t added = line.length - restored_length;
+        cursor = after >= added && put_in_at(line.text, line.length, restored, restored_length, after - added)
+                     ? after - added
+                     : where_they_part(restored, restored_length, line.text, line.length);
     }
     std::memcpy(line.text, restored, restored_length);
     line.length = restored_length;
@@ -416,6 +441,8 @@ Outcome apply_key(EditState &state, int key) {
         --undo.count;
         undo.typed_end = typed_end;
     }
+    if (undo.count == steps + 1)
+        undo.cursor_after[undo.count - 1] = state.line.cursor;
     end_key(state);
     return outcome;
 }
@@ -457,4 +484,6 @@ void replace_line(EditState &state, const char *text, std::size_t length, std::s
     std::memmove(state.line.text, text, length);
     state.line.length = length;
     state.line.cursor = cursor;
+    if (undoable)
+        state.undo.cursor_after[state.undo.count - 1] = cursor;
 }

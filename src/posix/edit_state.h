@@ -49,6 +49,9 @@ struct Undo {
     // next one is undone, typing goes on in it again, as in readline.
     std::size_t step_typed_start[STEPS] = {};
     std::size_t step_typed_end[STEPS] = {};
+    // The cursor just after each step's change: where what it took out
+    // stood, or just after what it put in, for where its undo leaves it.
+    std::size_t cursor_after[STEPS] = {};
 };
 
 struct EditState {

@@ -187,8 +187,11 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     // Backspace: the text one shorter searched for again from where the
     // search began, in the direction it goes.
     if (key == 0x7F || key == 0x08) {
-        if (search.length > 0)
-            --search.length;
+        // The text's last character off, whole.
+        std::size_t last = 0;
+        for (std::size_t at = 0; at < search.length; at += character_length(search.text + at, search.length - at))
+            last = at;
+        search.length = last;
         // Emptied, as readline: the line and cursor stay where the last
         // match left them.
         if (search.length == 0) {
