@@ -341,10 +341,23 @@ Outcome edit(EditState &state, int c) {
         remember_for_undo(state);
         kill(state, spaced_word_before(line, line.cursor), line.cursor);
         return Outcome::GOES_ON;
-    case 0x19:  // Ctrl-Y
-        remember_for_undo(state);
-        yank(state, state.kill_ring.newest < 0 ? 0 : state.kill_ring.newest);
+    case 0x19: {  // Ctrl-Y
+        // An insertion, as readline keeps one for undo: of a single byte,
+        // it goes on in the typing before it; typing after it goes on in it.
+        const KillRing &ring = state.kill_ring;
+        int entry = ring.newest < 0 ? 0 : ring.newest;
+        if (ring.count == 0) {
+            state.bell = true;
+            return Outcome::GOES_ON;
+        }
+        if (ring.length[entry] != 1 || !goes_on_typing(state, (unsigned char)ring.text[entry][0])) {
+            remember_for_undo(state);
+            state.undo.typed_start = line.cursor;
+        }
+        yank(state, entry);
+        typed_end_of(state.undo, shown_step(state)) = line.cursor;
         return Outcome::GOES_ON;
+    }
     case 0x14: transpose(state); return Outcome::GOES_ON;  // Ctrl-T
     case 0x1F: undo_change(state); return Outcome::GOES_ON;  // Ctrl-_
     case 0x12:  // Ctrl-R

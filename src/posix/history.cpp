@@ -65,6 +65,15 @@ void recall(History &history, Line &line, int index) {
 
 namespace {
 
+// Where readline's look on through a line for the text stops, having
+// begun at `from`: the last place the text could begin there, or `from`
+// where that is before it, never past the line's end.
+std::size_t look_on_ends(const Search &search, const Line &line, std::size_t from) {
+    std::size_t last_start = search.length <= line.length ? line.length - search.length + 1 : 0;
+    std::size_t end = from > last_start ? from : last_start;
+    return end < line.length ? end : line.length;
+}
+
 void set_search_prompt(Search &search) {
     std::snprintf(search.prompt, sizeof search.prompt, "(%s%si-search)`", search.failed ? "failed " : "",
                   search.backwards ? "reverse-" : "");
@@ -123,20 +132,21 @@ void search_from(Search &search, History &history, Line &line, int from) {
             }
         }
     }
+    // Where readline's look began: the last match, else where the search
+    // began.
+    std::size_t looked_from = search.matched ? line.cursor : search.saved_cursor;
     if (search.length == 0 || !search.matched) {
         search.found = history.recalled = search.start;
         set_line(line, search.saved, search.saved_length);
     }
-    // Where readline's search stopped looking: the line's start going back;
-    // going on, the last place the text could have begun on it.
+    // Where it stopped looking: the line's start going back; going on, the
+    // last place the text could have begun on it, unless it began past it.
     if (search.length == 0)
         line.cursor = search.saved_cursor;
     else if (search.backwards)
         line.cursor = 0;
     else
-        line.cursor = search.length <= line.length ? line.length - search.length + 1 : line.length;
-    if (line.cursor > line.length)
-        line.cursor = line.length;
+        line.cursor = look_on_ends(search, line, looked_from);
     set_search_prompt(search);
 }
 
@@ -161,8 +171,11 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     if (key == 0x12 || key == 0x13) {
         search.backwards = key == 0x12;
         // While the text is not found, as readline: the direction changes,
-        // the bell rings, and the line and cursor stay as they are.
+        // the bell rings, and the line stays; the cursor goes where
+        // readline's look over the line stops: its start going back, going
+        // on the last place the text could begin, unless it stands past it.
         if (search.failed && search.length > 0) {
+            line.cursor = search.backwards ? 0 : look_on_ends(search, line, line.cursor);
             *not_found = true;
             return true;
         }
