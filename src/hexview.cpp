@@ -165,8 +165,7 @@ template <bool STYLED>
 // A field row's label and its two cells; without styles, of a length
 // known here, so that it is copied as one.
 template <bool STYLED>
-[[gnu::always_inline]] inline void show_field_row(int p) {
-    char text[LABEL_SIZE + 2 * CELL_SIZE + 6 * LONGEST_STYLE];
+[[gnu::always_inline]] inline int format_field_row(char *text, int p) {
     int length = format_label<STYLED>(text, address);
     if (STYLED) {
         length += format_cells<STYLED>(text + length, p, 2);
@@ -174,8 +173,11 @@ template <bool STYLED>
         length += format_cell(text + length, window[p]);
         length += format_cell(text + length, window[p + 1]);
     }
-    print_bytes(text, std::size_t(length));
+    return length;
 }
+
+// Two styles about the label, two about the cells, and the plain after.
+static_assert(LABEL_SIZE + 2 * CELL_SIZE + 5 * LONGEST_STYLE + 1 <= FIELD_BYTES_ROOM);
 
 // The styled instantiations out of line: inlined, their registers and
 // stack would weigh on the plain path, which a batch takes.
@@ -183,8 +185,8 @@ template <bool STYLED>
     dump_rows<true>(shown);
 }
 
-[[gnu::noinline]] void show_field_row_styled(int p) {
-    show_field_row<true>(p);
+[[gnu::noinline]] int format_field_row_styled(char *text, int p) {
+    return format_field_row<true>(text, p);
 }
 
 }  // namespace
@@ -204,12 +206,10 @@ void show_byte(int p) {
     print_bytes(text, std::size_t(length));
 }
 
-void show_field_bytes(int p) {
-    if (colours)
-        show_field_row_styled(p);
-    else
-        show_field_row<false>(p);
+int format_field_bytes(char *text, int p) {
+    int length = colours ? format_field_row_styled(text, p) : format_field_row<false>(text, p);
     address += 2;
+    return length;
 }
 
 // "  地址    0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F\n"

@@ -25,9 +25,12 @@ void mark_cells(std::int64_t first, std::int64_t last, Region region);
 
 // One cell, "%02X ", for the window byte at position p.
 void show_byte(int p);
-// A field row's start: the label of address and the cells of p and p + 1;
-// moves the address past them, not the cursor.
-void show_field_bytes(int p);
+// A field row's start at text: the label of address and the cells of p and
+// p + 1, with their styles where colours are on; returns its length, at
+// most FIELD_BYTES_ROOM - 1 (a cell is copied with one byte more). Moves
+// the address past them, not the cursor.
+constexpr int FIELD_BYTES_ROOM = 160;
+int format_field_bytes(char *text, int p);
 // The captions of the dump's columns, a line of its own.
 void show_column_header();
 

@@ -174,43 +174,41 @@ constexpr HexPairs HEX_PAIRS = make_hex_pairs();
 
 }  // namespace
 
-// A byte's two digits at a time, from the last; straight into the pass's
-// buffer where it has room, as print_decimal.
-void print_hex(std::uint32_t value, int digits) {
-    char text[8];
-    bool in_place = pass_length + sizeof text <= sizeof pass_output;
-    char *out = in_place ? pass_output + pass_length : text;
+// A byte's two digits at a time, from the last.
+int format_hex(char *text, std::uint32_t value, int digits) {
     int at = digits;
     for (; at >= 2; at -= 2, value >>= 8)
-        std::memcpy(out + at - 2, HEX_PAIRS.pairs + 2 * (value & 0xFF), 2);
+        std::memcpy(text + at - 2, HEX_PAIRS.pairs + 2 * (value & 0xFF), 2);
     if (at == 1)
-        out[0] = "0123456789ABCDEF"[value & 0xF];
-    if (in_place)
-        pass_length += std::size_t(digits);
-    else
-        print_bytes(text, std::size_t(digits));
+        text[0] = "0123456789ABCDEF"[value & 0xF];
+    return digits;
 }
 
-// Straight into the pass's buffer where it has room: the digits are
-// counted first, then filled in from the last, two at a time.
-void print_decimal(unsigned value) {
-    char text[10];
+// The digits are counted first, then filled in from the last, two at a time.
+int format_decimal(char *text, unsigned value) {
     int digits = 1;
     for (unsigned bound = 10; digits < 10 && value >= bound; bound *= 10)
         ++digits;
-    bool in_place = pass_length + sizeof text <= sizeof pass_output;
-    char *out = in_place ? pass_output + pass_length : text;
     int at = digits;
     for (; value >= 100; value /= 100) {
         at -= 2;
-        std::memcpy(out + at, DIGIT_PAIRS.pairs + 2 * (value % 100), 2);
+        std::memcpy(text + at, DIGIT_PAIRS.pairs + 2 * (value % 100), 2);
     }
     if (value >= 10)
-        std::memcpy(out, DIGIT_PAIRS.pairs + 2 * value, 2);
+        std::memcpy(text, DIGIT_PAIRS.pairs + 2 * value, 2);
     else
-        out[0] = char('0' + value);
-    if (in_place)
-        pass_length += std::size_t(digits);
-    else
-        print_bytes(text, std::size_t(digits));
+        text[0] = char('0' + value);
+    return digits;
+}
+
+void print_hex(std::uint32_t value, int digits) {
+    char scratch[8];
+    char *text = format_space(scratch, sizeof scratch);
+    print_formatted(text, std::size_t(format_hex(text, value, digits)));
+}
+
+void print_decimal(unsigned value) {
+    char scratch[10];
+    char *text = format_space(scratch, sizeof scratch);
+    print_formatted(text, std::size_t(format_decimal(text, value)));
 }

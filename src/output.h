@@ -52,9 +52,25 @@ inline void print_style(std::string_view sequence) {
         print_text(sequence);
 }
 
-// "%0*X": value as `digits` upper-case hex digits, at most 8.
+// A text formatted where it is printed: room for at most `size` bytes at
+// the pass's end, or `scratch` (of that size) where the buffer has less;
+// print_formatted then takes its first `length` bytes into the pass.
+inline char *format_space(char *scratch, std::size_t size) {
+    return pass_length + size <= sizeof pass_output ? pass_output + pass_length : scratch;
+}
+inline void print_formatted(const char *text, std::size_t length) {
+    if (text == pass_output + pass_length)
+        pass_length += length;
+    else
+        print_bytes(text, length);
+}
+
+// "%0*X": value as `digits` upper-case hex digits, at most 8, at text;
+// returns digits.
+int format_hex(char *text, std::uint32_t value, int digits);
+// "%u" at text, at most 10 digits; returns how many.
+int format_decimal(char *text, unsigned value);
 void print_hex(std::uint32_t value, int digits);
-// "%u"
 void print_decimal(unsigned value);
 
 // Writes out what has been printed; false once standard output can no

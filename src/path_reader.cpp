@@ -102,6 +102,26 @@ void take_byte(char *buffer, std::size_t size, std::size_t length) {
     return length;
 }
 
+// A word without quotes: the bytes up to white space or the input's end,
+// looked over where they stand in the input and stored a run at a time.
+std::size_t take_plain_word(char *buffer, std::size_t size) {
+    std::size_t length = 0;
+    while (input_at(0) != EOF) {
+        const char *start = input + input_start, *end = input + input_end, *p = start;
+        // Every byte above the space is part of a path.
+        while (p < end && ((unsigned char)*p > ' ' || !is_white_space((unsigned char)*p)))
+            ++p;
+        std::size_t run = std::size_t(p - start);
+        if (length + 1 < size)
+            std::memcpy(buffer + length, start, run < size - 1 - length ? run : size - 1 - length);
+        length += run;
+        input_start += run;
+        if (p < end)
+            break;
+    }
+    return length;
+}
+
 }  // namespace
 
 void start_reading() {
@@ -121,8 +141,7 @@ long read_word(char *buffer, std::size_t size) {
     } else if (quote_at > 0) {
         length = take_quoted_word(buffer, size, quote_at);
     } else {
-        for (; c != EOF && !is_white_space(c); c = input_at(0), ++length)
-            take_byte(buffer, size, length);
+        length = take_plain_word(buffer, size);
     }
     buffer[length < size ? length : size - 1] = '\0';
     return long(length);

@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "output.h"
@@ -18,44 +19,60 @@ using namespace std::string_view_literals;
 // the unsigned 16-bit value as "%d" or as "%04XH".
 enum ValueForm { CHARACTERS, DECIMAL, HEX };
 
+// A row's text up to its value: the caption, a colon, tabs; kept in a
+// block of fixed size, which is copied whole.
+constexpr int CAPTION_ROOM = 20;
+struct Caption {
+    char text[CAPTION_ROOM];
+    int length;
+};
+
+constexpr Caption caption(std::string_view text) {
+    Caption result{};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        result.text[i] = text[i];
+    result.length = int(text.size());
+    return result;
+}
+
 struct FieldRow {
     int offset;
-    std::string_view caption;  // up to the value: the caption, a colon, tabs
+    Caption caption;
     ValueForm form;
 };
 
 // The fifteen fields of the DOS header that the table shows, in file order.
 constexpr FieldRow FIELD_ROWS[] = {
     // "EXE文件标识：\t%c%c\n"
-    {0x00, "EXE\xCE\xC4\xBC\xFE\xB1\xEA\xCA\xB6\xA3\xBA\t"sv, CHARACTERS},
+    {0x00, caption("EXE\xCE\xC4\xBC\xFE\xB1\xEA\xCA\xB6\xA3\xBA\t"sv), CHARACTERS},
     // "末页字节数：\t%d\n"
-    {0x02, "\xC4\xA9\xD2\xB3\xD7\xD6\xBD\xDA\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    {0x02, caption("\xC4\xA9\xD2\xB3\xD7\xD6\xBD\xDA\xCA\xFD\xA3\xBA\t"sv), DECIMAL},
     // "文件页数：\t%d\n"
-    {0x04, "\xCE\xC4\xBC\xFE\xD2\xB3\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    {0x04, caption("\xCE\xC4\xBC\xFE\xD2\xB3\xCA\xFD\xA3\xBA\t"sv), DECIMAL},
     // "重定位表项数：\t%d\n"
-    {0x06, "\xD6\xD8\xB6\xA8\xCE\xBB\xB1\xED\xCF\xEE\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    {0x06, caption("\xD6\xD8\xB6\xA8\xCE\xBB\xB1\xED\xCF\xEE\xCA\xFD\xA3\xBA\t"sv), DECIMAL},
     // "文件头节数：\t%d\n"
-    {0x08, "\xCE\xC4\xBC\xFE\xCD\xB7\xBD\xDA\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    {0x08, caption("\xCE\xC4\xBC\xFE\xCD\xB7\xBD\xDA\xCA\xFD\xA3\xBA\t"sv), DECIMAL},
     // "所需最小节数：\t%d\n"
-    {0x0A, "\xCB\xF9\xD0\xE8\xD7\xEE\xD0\xA1\xBD\xDA\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    {0x0A, caption("\xCB\xF9\xD0\xE8\xD7\xEE\xD0\xA1\xBD\xDA\xCA\xFD\xA3\xBA\t"sv), DECIMAL},
     // "期望节数：\t%d\n"
-    {0x0C, "\xC6\xDA\xCD\xFB\xBD\xDA\xCA\xFD\xA3\xBA\t"sv, DECIMAL},
+    {0x0C, caption("\xC6\xDA\xCD\xFB\xBD\xDA\xCA\xFD\xA3\xBA\t"sv), DECIMAL},
     // "SS初始值：\t%04XH\n"
-    {0x0E, "SS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv, HEX},
+    {0x0E, caption("SS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv), HEX},
     // "SP初始值：\t%04XH\n"
-    {0x10, "SP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv, HEX},
+    {0x10, caption("SP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv), HEX},
     // "文件校验和：\t%04XH\n"
-    {0x12, "\xCE\xC4\xBC\xFE\xD0\xA3\xD1\xE9\xBA\xCD\xA3\xBA\t"sv, HEX},
+    {0x12, caption("\xCE\xC4\xBC\xFE\xD0\xA3\xD1\xE9\xBA\xCD\xA3\xBA\t"sv), HEX},
     // "IP初始值：\t%04XH\n"
-    {0x14, "IP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv, HEX},
+    {0x14, caption("IP\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv), HEX},
     // "CS初始值：\t%04XH\n"
-    {0x16, "CS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv, HEX},
+    {0x16, caption("CS\xB3\xF5\xCA\xBC\xD6\xB5\xA3\xBA\t"sv), HEX},
     // "重定位项偏移：\t%04XH\n"
-    {0x18, "\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE\xC6\xAB\xD2\xC6\xA3\xBA\t"sv, HEX},
+    {0x18, caption("\xD6\xD8\xB6\xA8\xCE\xBB\xCF\xEE\xC6\xAB\xD2\xC6\xA3\xBA\t"sv), HEX},
     // "覆盖号：\t%04XH\n"
-    {0x1A, "\xB8\xB2\xB8\xC7\xBA\xC5\xA3\xBA\t"sv, HEX},
+    {0x1A, caption("\xB8\xB2\xB8\xC7\xBA\xC5\xA3\xBA\t"sv), HEX},
     // "保留：\t\t%04XH\n"
-    {0x1C, "\xB1\xA3\xC1\xF4\xA3\xBA\t\t"sv, HEX},
+    {0x1C, caption("\xB1\xA3\xC1\xF4\xA3\xBA\t\t"sv), HEX},
 };
 
 // Where a file byte is written as a character, control bytes become '.' so
@@ -77,28 +94,31 @@ void report_not_mz() {
     print_text_in(INVALID, "\n\tMZ\xB1\xEA\xCA\xB6\xB2\xBB\xD5\xFD\xC8\xB7\xA3\xAC\xB7\xC7\xBF\xC9\xD6\xB4\xD0\xD0\xCE\xC4\xBC\xFE\xA3\xA1\n"sv);
 }
 
-void show_value(const FieldRow &row) {
-    unsigned value = window_u16(row.offset);
+// A row whole: the field's label and cells, its caption, its value.
+void show_field_row(const FieldRow &row) {
+    char scratch[FIELD_BYTES_ROOM + CAPTION_ROOM + 7];
+    char *text = format_space(scratch, sizeof scratch);
+    int length = format_field_bytes(text, row.offset);
+    std::memcpy(text + length, row.caption.text, CAPTION_ROOM);
+    length += row.caption.length;
     if (row.form == CHARACTERS) {
-        char characters[2] = {char(window[row.offset]), char(window[row.offset + 1])};
-        print_bytes(characters, 2);
+        text[length++] = char(window[row.offset]);
+        text[length++] = char(window[row.offset + 1]);
     } else if (row.form == DECIMAL) {
-        print_decimal(value);
+        length += format_decimal(text + length, window_u16(row.offset));
     } else {
-        print_hex(value, 4);
-        print_text("H"sv);
+        length += format_hex(text + length, window_u16(row.offset), 4);
+        text[length++] = 'H';
     }
-    print_text("\n"sv);
+    text[length++] = '\n';
+    print_formatted(text, std::size_t(length));
 }
 
 void show_field_table() {
     // "\n\n  地址     HEX     描述\n"
     print_text_in(LABEL, "\n\n  \xB5\xD8\xD6\xB7     HEX     \xC3\xE8\xCA\xF6\n"sv);
-    for (const FieldRow &row : FIELD_ROWS) {
-        show_field_bytes(row.offset);
-        print_text(row.caption);
-        show_value(row);
-    }
+    for (const FieldRow &row : FIELD_ROWS)
+        show_field_row(row);
 }
 
 // The bytes from 0x1E up to the relocation table, then each entry under its

@@ -98,12 +98,14 @@ TEST(DumpBytesWhole, ShowsAllFiveHundredPositions) {
     EXPECT_EQ(address, 500u);
 }
 
-TEST(ShowFieldBytes, MovesOnlyTheAddress) {
+TEST(FormatFieldBytes, MovesOnlyTheAddress) {
     fill_window_with_positions();
     cursor = 0x1D;
     address = 0x1C;
     column = 14;
-    EXPECT_EQ(captured([] { show_field_bytes(0x1C); }), "0000001C: 1C 1D ");
+    char text[FIELD_BYTES_ROOM];
+    int length = format_field_bytes(text, 0x1C);
+    EXPECT_EQ(std::string(text, std::size_t(length)), "0000001C: 1C 1D ");
     EXPECT_EQ(address, 0x1Eu);
     EXPECT_EQ(cursor, 0x1D);
     EXPECT_EQ(column, 14);
