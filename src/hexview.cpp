@@ -138,8 +138,7 @@ template <bool STYLED>
 template <bool STYLED>
 [[gnu::always_inline]] inline void dump_rows(int shown) {
     // Straight into the pass's buffer where the longest dump fits there.
-    bool in_place = pass_length + sizeof dump_text <= sizeof pass_output;
-    char *text = in_place ? pass_output + pass_length : dump_text;
+    char *text = format_space(dump_text, sizeof dump_text);
     int in_row = shown < 16 - column ? shown : 16 - column;
     char *out = text + format_row<STYLED>(text, address - std::uint32_t(column), column, cursor + 1, in_row);
     int first = cursor + 1 + in_row, left = shown - in_row;
@@ -156,10 +155,7 @@ template <bool STYLED>
         *out++ = '\n';
         out += format_row<STYLED>(out, row_address, 0, first, in_row);
     }
-    if (in_place)
-        pass_length += std::size_t(out - text);
-    else
-        print_bytes(dump_text, std::size_t(out - dump_text));
+    print_formatted(text, std::size_t(out - text));
 }
 
 // A field row's label and its two cells; without styles, of a length

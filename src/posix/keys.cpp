@@ -8,7 +8,7 @@
 namespace {
 
 struct Keys {
-    char bytes[4096];
+    char bytes[4096] = {};
     std::size_t start = 0;
     std::size_t end = 0;
     bool ended = false;

@@ -17,8 +17,17 @@
 
 namespace {
 
-EditState state;
-Screen screen;
+// The editor's state and the screen's, made when the first line is read:
+// a run that reads none (a batch from a pipe or a file) then leaves their
+// pages, some 700 KiB that a line mostly never uses, untouched.
+struct Editor {
+    EditState state;
+    Screen screen;
+};
+Editor &editor() {
+    static Editor made;
+    return made;
+}
 const char *prompt = "";
 
 // How the reading of a line ended: Enter; Ctrl-D on an empty line or the end
@@ -28,6 +37,8 @@ enum LineEnd { ENTERED, INPUT_ENDED, LINE_FULL };
 
 void draw_line() {
     static char drawn[DRAWING_SIZE];
+    EditState &state = editor().state;
+    Screen &screen = editor().screen;
     write_all(1, drawn, draw(screen, shown_prompt(state, prompt), state.line, window_columns(), drawn));
 }
 
@@ -35,7 +46,7 @@ void draw_line() {
 void redraw_anew() {
     if (!terminal_edits())
         return;
-    resized(screen);
+    resized(editor().screen);
     draw_line();
 }
 
@@ -43,6 +54,8 @@ void redraw_anew() {
 // full line, drawing the line whenever all keys that came are taken. The
 // line begins with what a full line left over, if anything.
 LineEnd edit_line() {
+    EditState &state = editor().state;
+    Screen &screen = editor().screen;
     start_line(state);
     screen = Screen{};
     set_redraw(redraw_anew);
@@ -130,7 +143,7 @@ void rub_out(Line &line, std::size_t from) {
 // mode, so that a line of any length is read and keys typed while a pass
 // prints are not echoed into it.
 LineEnd type_line() {
-    Line &line = state.line;
+    Line &line = editor().state.line;
     const cc_t *found = found_keys();
     line.cursor = line.length;
     for (;;) {
@@ -186,6 +199,7 @@ std::size_t finished_words(const Line &line) {
 }  // namespace
 
 std::size_t read_edited_line(const char *shown, char *buffer, std::size_t size) {
+    EditState &state = editor().state;
     Line &line = state.line;
     if (!hand_on.on) {
         if (shown != nullptr)

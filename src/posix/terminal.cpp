@@ -16,8 +16,8 @@
 namespace {
 
 struct Terminal {
-    termios found;    // as the terminal was found
-    termios reading;  // as the program reads in
+    termios found{};  // as the terminal was found
+    termios reading{};  // as the program reads in
     bool kept = false;
     // Lines are edited (the terminal can move its cursor), not only typed.
     bool editing = false;
