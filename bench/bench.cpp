@@ -28,7 +28,7 @@
 constexpr double CPU_TARGET = 0.65;
 constexpr double MEMORY_TARGET = 1.00;
 constexpr double INSTRUCTION_TARGET = 0.60;
-constexpr double INSTRUCTION_BOUND = 0.80;
+constexpr double INSTRUCTION_BOUND = 0.65;
 
 namespace {
 
