@@ -11,6 +11,9 @@ edits to a recalled line are dropped at Enter (revert-all-at-newline on),
 so that the history holds the lines as typed. Both run in a folder of
 folders, so that Tab completes the same names on either side and every
 word read is named on the tool's standard error (a folder cannot be read);
+a word that Tab completes to a readable file outside it (an absolute path,
+/container_info.json) gets a report instead, and is taken out of readline's
+words;
 Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
 - Ctrl-D, which ends the input on an empty line;
 - a name with a space put in by Tab: the tool quotes it ('x y/), as its
@@ -128,6 +131,11 @@ def tool_words(out):
     return [m.decode("utf-8", "replace") for m in re.findall(rb"mzinspect: (.*?): [A-Z][a-z ]+\r?\n", out)]
 
 
+def names_a_readable_file(folder, word):
+    path = os.path.join(folder, word)
+    return os.path.isfile(path) and os.access(path, os.R_OK)
+
+
 def play(program, pieces):
     top = tempfile.mkdtemp(prefix="mzinspect-rl-")
     folder = os.path.join(top, "folders")
@@ -145,6 +153,7 @@ def play(program, pieces):
                            '[ -n "$line" ] && [ "$line" != "$last" ] && history -s -- "$line"; last=$line; '
                            'done'], env, keys, folder, bash_words)
         tool = words_read([program], env, keys, folder, tool_words)
+        bash = [w for w in bash if not names_a_readable_file(folder, w)]
     finally:
         shutil.rmtree(top)
     return bash, tool
