@@ -1774,8 +1774,10 @@ class WindowsConsole(unittest.TestCase):
         attributes a run of cells was a call the console answers, and they
         took 5 to 7 times as long; painted a write at a time, 1.8 to 2.2
         times under Wine, whose console is as tall as its window and so
-        takes a write of 38 rows at most here. The bound leaves room for a
-        machine's noise, and catches a call a run again."""
+        takes a write of 38 rows at most here; with the cursor asked of the
+        console only every eighth write, medians of 1.2 to 1.5. The bound is
+        the most the legacy consoles may take, and catches a call a run
+        again."""
         folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
         try:
             write_reloc_batch(folder, 150)
@@ -1793,7 +1795,7 @@ class WindowsConsole(unittest.TestCase):
                     s.kill()
 
             ratios = sorted(seconds("1") / seconds("0") for _ in range(5))
-            self.assertLessEqual(ratios[2], 2.5, ratios)
+            self.assertLessEqual(ratios[2], 2.0, ratios)
         finally:
             shutil.rmtree(folder)
 

@@ -202,6 +202,13 @@ int wide_cells = 0;
 // moved its cursor: one call less a write.
 CONSOLE_SCREEN_BUFFER_INFO last_written;
 bool cursor_known = false;
+// Where a write ended is asked of the console (a call that takes as long as
+// the write, under Wine) until a write's layout has matched where the
+// console put its cursor, and then only every CHECK_EVERY writes, should the
+// buffer have been resized; between, the layout's own end stands for it.
+constexpr int CHECK_EVERY = 8;
+bool layout_matched = false;
+int writes_unchecked = 0;
 
 // Where text (count units from the cell `start` of a row, width columns)
 // ends, as rows down and a column, its wide units taking `wide` cells; with
@@ -256,12 +263,26 @@ bool write_painted(const wchar_t *text, const WORD *attributes, const bool *wide
     cursor_known = false;
     if (!write_wide(console_output, text, count))
         return false;
-    if (!placed || !GetConsoleScreenBufferInfo(console_output, &after))
+    if (!placed)
         return true;
+    int width = before.dwSize.X, height = before.dwSize.Y;
+    COORD start = before.dwCursorPosition;
+    bool has_wide = first_wide != wides + count;
+    if (layout_matched && (wide_cells != 0 || !has_wide) && writes_unchecked < CHECK_EVERY) {
+        ++writes_unchecked;
+        int rows = 0, column = 0;
+        lay_out(text, attributes, wides, count, start.X, width, has_wide ? wide_cells : 1, &rows, &column, nullptr);
+        after = before;
+        after.dwCursorPosition = COORD{SHORT(column), SHORT(start.Y + rows < height ? start.Y + rows : height - 1)};
+    } else {
+        writes_unchecked = 0;
+        layout_matched = false;
+        if (!GetConsoleScreenBufferInfo(console_output, &after))
+            return true;
+    }
     last_written = after;
     cursor_known = true;
-    int width = before.dwSize.X, height = before.dwSize.Y;
-    COORD start = before.dwCursorPosition, end = after.dwCursorPosition;
+    COORD end = after.dwCursorPosition;
     int chosen = 0, matches = 0;
     for (int wide = 1; wide <= 2; ++wide) {
         if (wide_cells != 0 && wide != wide_cells)
@@ -276,9 +297,9 @@ bool write_painted(const wchar_t *text, const WORD *attributes, const bool *wide
         }
     }
     // Where both would end there, the wide characters' rows are not known.
-    bool has_wide = first_wide != wides + count;
     if (matches == 0 || (matches == 2 && has_wide))
         return true;
+    layout_matched = true;
     if (has_wide)
         wide_cells = chosen;
     int rows = 0, column = 0;
