@@ -34,6 +34,11 @@ int format_field_bytes(char *text, int p);
 // The captions of the dump's columns, a line of its own.
 void show_column_header();
 
+// The sixteen cells of a whole row, "%02X " each, the 48 characters at text
+// (from a table, or sixteen at once where the processor can).
+void format_row_cells(char *text, const unsigned char *bytes);
+void format_row_cells_by_table(char *text, const unsigned char *bytes);
+
 // Shows the next count bytes after the cursor, never past the window's end;
 // a count below 1 shows none.
 void dump_bytes(std::int64_t count);

@@ -98,6 +98,27 @@ TEST(DumpBytesWhole, ShowsAllFiveHundredPositions) {
     EXPECT_EQ(address, 500u);
 }
 
+// Every byte value in every column of a row, by either way of making the
+// cells (the table, and the processor's shuffle where it has one).
+TEST(FormatRowCells, EveryValueInEveryColumn) {
+    for (int first = 0; first < 256; ++first) {
+        unsigned char bytes[16];
+        std::string expected;
+        for (int i = 0; i < 16; ++i) {
+            bytes[i] = (unsigned char)(first + 17 * i);
+            char cell[4];
+            std::snprintf(cell, sizeof cell, "%02X ", bytes[i]);
+            expected += cell;
+        }
+        // The table's last cell is copied with one character more.
+        char by_table[49], by_either[49];
+        format_row_cells_by_table(by_table, bytes);
+        format_row_cells(by_either, bytes);
+        EXPECT_EQ(std::string(by_table, 48), expected) << first;
+        EXPECT_EQ(std::string(by_either, 48), expected) << first;
+    }
+}
+
 TEST(FormatFieldBytes, MovesOnlyTheAddress) {
     fill_window_with_positions();
     cursor = 0x1D;
