@@ -3,6 +3,7 @@
 #include "completion.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "words.h"
@@ -57,11 +58,40 @@ std::size_t utf8_character_length(const char *text, std::size_t left) {
     return length <= left ? length : 1;
 }
 
-void add_match(Matches &matches, const char *name, std::size_t length, bool folder) {
-    matches.starts.push_back(matches.names.size());
-    matches.list.push_back({nullptr, length, folder});
-    matches.names.insert(matches.names.end(), name, name + length);
-    matches.names.push_back('\0');
+namespace {
+
+// Room for `needed` items of `size` bytes at *items, twice as much as before
+// where it grows, so that adding n names costs n copies in all.
+bool make_room(void **items, std::size_t *room, std::size_t needed, std::size_t size) {
+    if (needed <= *room)
+        return true;
+    std::size_t grown = *room * 2 > needed ? *room * 2 : needed + 16;
+    void *moved = std::realloc(*items, grown * size);
+    if (moved == nullptr)
+        return false;
+    *items = moved;
+    *room = grown;
+    return true;
+}
+
+}  // namespace
+
+bool add_match(Matches &matches, const char *name, std::size_t length, bool folder) {
+    if (!make_room(reinterpret_cast<void **>(&matches.list), &matches.room, matches.count + 1, sizeof(Choice)) ||
+        !make_room(reinterpret_cast<void **>(&matches.names), &matches.names_room, matches.names_length + length + 1,
+                   1))
+        return false;
+    matches.list[matches.count++] = {nullptr, length, folder};
+    std::memcpy(matches.names + matches.names_length, name, length);
+    matches.names[matches.names_length + length] = '\0';
+    matches.names_length += length + 1;
+    return true;
+}
+
+void free_matches(Matches &matches) {
+    std::free(matches.names);
+    std::free(matches.list);
+    matches = Matches{};
 }
 
 namespace {
@@ -85,9 +115,11 @@ bool before_in_bytes(const Choice &a, const Choice &b) {
 }  // namespace
 
 void sort_matches(Matches &matches, bool without_case) {
-    for (std::size_t i = 0; i < matches.list.size(); ++i)
-        matches.list[i].name = matches.names.data() + matches.starts[i];
-    std::sort(matches.list.begin(), matches.list.end(), without_case ? before_without_case : before_in_bytes);
+    // The names stand in the order they were added, each after its zero.
+    const char *name = matches.names;
+    for (std::size_t i = 0; i < matches.count; name += matches.list[i].length + 1, ++i)
+        matches.list[i].name = name;
+    std::sort(matches.list, matches.list + matches.count, without_case ? before_without_case : before_in_bytes);
 }
 
 std::size_t common_start(const Choice *choices, int count, CharacterLength character_length) {

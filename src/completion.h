@@ -8,7 +8,6 @@
 #define MZINSPECT_COMPLETION_H
 
 #include <cstddef>
-#include <vector>
 
 // The word that ends at the cursor, split by the rules of words.h, its
 // parts at '/' (the Linux line editor's; the Windows console reads words as
@@ -38,14 +37,17 @@ struct Choice {
 
 // The names of a folder that complete a word, every one of them, however
 // many the folder holds (on the heap: a fixed list would cut the count and
-// the common start), each with its zero. Gathered with add_match; the list
-// points into the names once sort_matches has run.
+// the common start), each with its zero. Gathered with add_match, which is
+// false where memory has run out; the list points into the names once
+// sort_matches, the last step, has run; free_matches gives the memory back.
 struct Matches {
-    std::vector<char> names;
-    std::vector<std::size_t> starts;
-    std::vector<Choice> list;
+    char *names = nullptr;  // one after another, in the list's first order
+    std::size_t names_length = 0, names_room = 0;
+    Choice *list = nullptr;
+    std::size_t count = 0, room = 0;
 };
-void add_match(Matches &matches, const char *name, std::size_t length, bool folder);
+bool add_match(Matches &matches, const char *name, std::size_t length, bool folder);
+void free_matches(Matches &matches);
 // In byte order; or, where `without_case`, with ASCII letters compared as
 // capitals, the order in which cmd.exe cycles an NTFS folder's names
 // (Abc0.txt, ABC1.exe, abc2.exe, _x, then names beyond ASCII).

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,10 +136,32 @@ TEST(CompletionMatches, SortedAsEachPlatformListsThem) {
             add_match(matches, name, std::strlen(name), false);
         sort_matches(matches, c.without_case);
         std::vector<std::string> sorted;
-        for (const Choice &choice : matches.list)
-            sorted.emplace_back(choice.name, choice.length);
+        for (std::size_t i = 0; i < matches.count; ++i)
+            sorted.emplace_back(matches.list[i].name, matches.list[i].length);
+        free_matches(matches);
         EXPECT_EQ(sorted, c.expected) << "without case: " << c.without_case;
     }
+}
+
+// A folder of many names: the lists grow as names are added, and each
+// choice still points at its own name after the sort.
+TEST(CompletionMatches, ManyNamesKeepTheirText) {
+    Matches matches;
+    std::vector<std::string> expected;
+    for (int i = 4999; i >= 0; --i) {
+        std::string name = "name" + std::to_string(i) + std::string(std::size_t(i % 7), 'x');
+        ASSERT_TRUE(add_match(matches, name.data(), name.size(), i % 3 == 0));
+        expected.push_back(name);
+    }
+    sort_matches(matches, false);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(matches.count, expected.size());
+    for (std::size_t i = 0; i < matches.count; ++i) {
+        ASSERT_EQ(std::string(matches.list[i].name, matches.list[i].length), expected[i]) << i;
+        ASSERT_EQ(matches.list[i].name[matches.list[i].length], '\0') << i;
+    }
+    free_matches(matches);
+    EXPECT_EQ(matches.count, 0u);
 }
 
 // Tab at the Windows console, as cmd.exe reads the word and completes it.

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "completion.h"
 #include "keys.h"
@@ -19,6 +17,10 @@
 #include "words.h"
 
 namespace {
+
+// A folder entry's name as typed: 255 bytes at most, GBK ones longer in
+// UTF-8.
+constexpr std::size_t NAME_SIZE = 1024;
 
 bool is_folder(DIR *folder, const dirent *entry) {
     if (entry->d_type == DT_DIR)
@@ -38,7 +40,7 @@ void find_matches(Matches &matches, const char *folder_typed, const char *name_t
     if (folder == nullptr)
         return;
     std::size_t typed_length = std::strlen(name_typed);
-    char typed[1024];
+    char typed[NAME_SIZE];
     while (const dirent *entry = readdir(folder)) {
         const char *name = entry->d_name;
         // As readline: a name begun with '.' completes hidden names, and
@@ -47,7 +49,8 @@ void find_matches(Matches &matches, const char *folder_typed, const char *name_t
             continue;
         if (!typed_name(name, typed, sizeof typed) || std::strncmp(typed, name_typed, typed_length) != 0)
             continue;
-        add_match(matches, typed, std::strlen(typed), is_folder(folder, entry));
+        if (!add_match(matches, typed, std::strlen(typed), is_folder(folder, entry)))
+            break;
     }
     closedir(folder);
     sort_matches(matches, false);
@@ -62,13 +65,28 @@ int answer_key() {
     return key;
 }
 
+// A row of the list as it is made: written whole, but for a row longer
+// than the buffer, written in parts as it fills.
+char row_text[4 * NAME_SIZE + 4096];
+std::size_t row_length = 0;
+
+// Room for `size` more bytes of the row (at most 4 * NAME_SIZE + 1), at its
+// end; the row so far goes out first where it would not fit.
+char *row_room(std::size_t size) {
+    if (row_length + size > sizeof row_text) {
+        write_all(1, row_text, row_length);
+        row_length = 0;
+    }
+    return row_text + row_length;
+}
+
 // The choices in columns, as a shell lists them, below the line. More than
 // 100 are asked for first, and more than a screen's rows are paged as
 // readline pages them: Space a screen more, Enter a row more, q (or any
 // other key) no more.
 void list_matches(const Matches &matches, Screen &screen) {
     leave_line(screen);
-    int count = int(matches.list.size());
+    int count = int(matches.count);
     if (count > 100) {
         char question[64];
         std::snprintf(question, sizeof question, "Display all %d possibilities? (y or n)", count);
@@ -80,19 +98,18 @@ void list_matches(const Matches &matches, Screen &screen) {
     }
     int columns = window_columns();
     int widest = 0;
-    std::string shown;
-    for (const Choice &match : matches.list) {
-        shown.resize(4 * match.length + 1);
+    for (int i = 0; i < count; ++i) {
+        const Choice &match = matches.list[i];
+        static char shown[4 * NAME_SIZE + 1];
         int width = 0, row = 0;
-        std::size_t shown_length = escape_name(match.name, match.length, &shown[0], shown.size());
-        advance(shown.data(), shown_length, columns, &row, &width);
+        std::size_t shown_length = escape_name(match.name, match.length, shown, sizeof shown);
+        advance(shown, shown_length, columns, &row, &width);
         widest = std::max(widest, row * columns + width + (match.folder ? 1 : 0));
     }
     int column_width = widest + 2;
     int per_row = std::max(1, columns / column_width);
     int rows = (count + per_row - 1) / per_row;
     int page = std::max(1, window_rows() - 1);
-    std::string row_text;
     for (int row = 0, shown_rows = 0; row < rows; ++row, ++shown_rows) {
         if (shown_rows == page) {
             write_text("--More--");
@@ -105,28 +122,31 @@ void list_matches(const Matches &matches, Screen &screen) {
             else
                 break;
         }
-        row_text.clear();
         for (int column = 0; column < per_row; ++column) {
             int i = column * rows + row;
             if (i >= count)
                 break;
-            const Choice &match = matches.list[std::size_t(i)];
-            std::size_t start = row_text.size();
-            row_text.resize(start + 4 * match.length + 1);
-            row_text.resize(start + escape_name(match.name, match.length, &row_text[start],
-                                                row_text.size() - start));
+            const Choice &match = matches.list[i];
+            char *shown = row_room(4 * match.length + 1);
+            std::size_t shown_length = escape_name(match.name, match.length, shown, 4 * match.length + 1);
+            row_length += shown_length;
             int width = 0, wrapped = 0;
-            advance(row_text.data() + start, row_text.size() - start, columns, &wrapped, &width);
+            advance(shown, shown_length, columns, &wrapped, &width);
             if (match.folder) {
-                row_text += '/';
+                *row_room(1) = '/';
+                ++row_length;
                 ++width;
             }
             bool last = column == per_row - 1 || (column + 1) * rows + row >= count;
-            for (; !last && width < column_width; ++width)
-                row_text += ' ';
+            for (; !last && width < column_width; ++width) {
+                *row_room(1) = ' ';
+                ++row_length;
+            }
         }
-        row_text += '\n';
-        write_all(1, row_text.data(), row_text.size());
+        *row_room(1) = '\n';
+        ++row_length;
+        write_all(1, row_text, row_length);
+        row_length = 0;
     }
 }
 
@@ -135,32 +155,37 @@ void list_matches(const Matches &matches, Screen &screen) {
 bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)()) {
     const Line &line = state.line;
     CompletionWord word = word_to_complete(line.text, line.length, line.cursor);
-    std::string folder_typed(line.text + word.folder, word.name - word.folder);
-    std::string name_typed(line.text + word.name, line.cursor - word.name);
-    if (folder_typed.size() >= PATH_BUFFER_SIZE || name_typed.size() >= PATH_BUFFER_SIZE) {
+    std::size_t folder_length = word.name - word.folder, name_length = line.cursor - word.name;
+    if (folder_length >= PATH_BUFFER_SIZE || name_length >= PATH_BUFFER_SIZE) {
         state.bell = true;
         return false;
     }
+    static char folder_typed[PATH_BUFFER_SIZE], name_typed[PATH_BUFFER_SIZE];
+    std::memcpy(folder_typed, line.text + word.folder, folder_length);
+    folder_typed[folder_length] = '\0';
+    std::memcpy(name_typed, line.text + word.name, name_length);
+    name_typed[name_length] = '\0';
     Matches matches;
-    find_matches(matches, folder_typed.c_str(), name_typed.c_str());
-    if (matches.list.empty()) {
+    find_matches(matches, folder_typed, name_typed);
+    bool completed_any = false;
+    if (matches.count == 0) {
         state.bell = true;
-        return false;
-    }
-    if (list_now && matches.list.size() > 1) {
+    } else if (list_now && matches.count > 1) {
         list_matches(matches, screen);
         draw_line();
-        return false;
+    } else {
+        const Choice *choices = matches.list;
+        std::size_t common = common_start(choices, int(matches.count), character_length);
+        static char completed[LINE_SIZE];
+        std::size_t length = 0, cursor = 0;
+        completed_any = completed_line(line.text, line.length, line.cursor, word, choices[0].name, common,
+                                       matches.count == 1, choices[0].folder, completed, sizeof completed, &length,
+                                       &cursor);
+        if (completed_any)
+            replace_line(state, completed, length, cursor, true);
+        else
+            state.bell = true;
     }
-    const std::vector<Choice> &choices = matches.list;
-    std::size_t common = common_start(choices.data(), int(choices.size()), character_length);
-    static char completed[LINE_SIZE];
-    std::size_t length = 0, cursor = 0;
-    if (!completed_line(line.text, line.length, line.cursor, word, choices[0].name, common, choices.size() == 1,
-                        choices[0].folder, completed, sizeof completed, &length, &cursor)) {
-        state.bell = true;
-        return false;
-    }
-    replace_line(state, completed, length, cursor, true);
-    return true;
+    free_matches(matches);
+    return completed_any;
 }

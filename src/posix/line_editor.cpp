@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "completion.h"
 #include "completion_screen.h"
@@ -24,9 +25,12 @@ struct Editor {
     EditState state;
     Screen screen;
 };
+alignas(Editor) unsigned char editor_storage[sizeof(Editor)];
+Editor *made_editor = nullptr;
 Editor &editor() {
-    static Editor made;
-    return made;
+    if (made_editor == nullptr)
+        made_editor = new (editor_storage) Editor();
+    return *made_editor;
 }
 const char *prompt = "";
 

@@ -24,7 +24,7 @@ bool to_wide(const char *text, std::size_t length, std::wstring *wide) {
 }
 
 void find_console_matches(const char *folder, std::size_t folder_length, const char *name, std::size_t name_length) {
-    console_matches = Matches{};
+    free_matches(console_matches);
     std::wstring pattern, typed_name;
     if (!to_wide(folder, folder_length, &pattern) || !to_wide(name, name_length, &typed_name))
         return;
@@ -52,9 +52,9 @@ void find_console_matches(const char *folder, std::size_t folder_length, const c
         if (!typed_name.empty() && _wcsnicmp(entry, typed_name.c_str(), typed_name.size()) != 0)
             continue;
         int bytes = WideCharToMultiByte(CP_UTF8, 0, entry, -1, entry_text, int(sizeof entry_text), nullptr, nullptr);
-        if (bytes > 0)
-            add_match(console_matches, entry_text, std::size_t(bytes - 1),
-                      (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        if (bytes > 0 && !add_match(console_matches, entry_text, std::size_t(bytes - 1),
+                                    (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
+            break;
     } while (FindNextFileW(search, &found));
     FindClose(search);
     sort_matches(console_matches, true);
@@ -81,7 +81,7 @@ TabCycle cycle;
 // the new length. Where nothing completes, 0 and a bell.
 DWORD complete_at_console(wchar_t *typed, DWORD before, bool back) {
     bool again = cycle.written_length == before && std::wmemcmp(cycle.written, typed, before) == 0 &&
-                 !console_matches.list.empty();
+                 console_matches.count > 0;
     if (!again) {
         int length = WideCharToMultiByte(CP_UTF8, 0, typed, int(before), cycle.line, int(sizeof cycle.line) - 1,
                                          nullptr, nullptr);
@@ -91,13 +91,13 @@ DWORD complete_at_console(wchar_t *typed, DWORD before, bool back) {
                       &cycle.start, &cycle.name))
             return 0;
         find_console_matches(cycle.path, cycle.name, cycle.path + cycle.name, cycle.path_length - cycle.name);
-        if (console_matches.list.empty()) {
+        if (console_matches.count == 0) {
             write_wide(console_output, L"\a", 1);
             return 0;
         }
-        cycle.at = back ? console_matches.list.size() - 1 : 0;
+        cycle.at = back ? console_matches.count - 1 : 0;
     } else {
-        cycle.at = (cycle.at + (back ? console_matches.list.size() - 1 : 1)) % console_matches.list.size();
+        cycle.at = (cycle.at + (back ? console_matches.count - 1 : 1)) % console_matches.count;
     }
     const Choice &choice = console_matches.list[cycle.at];
     static char completed[4 * MOST_TYPED];
