@@ -122,8 +122,12 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"Alt-Backspace after a failed search on", "zy1- \x13y" + ALT_BACKSPACE, "", 0},
         {"Alt-D after a search on that found nothing", "1a\x13" "1 " + ALT_D, "1a", 2},
         {"a failed search after a match: the cursor at the start", "x-cz\x12" "c0 " + CTRL_RIGHT + ".b", "x.b-cz", 3},
-        {"Ctrl-Y in a search adds the last kill to its text", "a1\x15\x13\x19", "", 0},
-        {"Ctrl-Y in a search with nothing killed stays in the search", "\x12\x19xa", "", 0},
+        {"Ctrl-Y in a search at the line's end adds nothing and stays in the search", "a1\x15\x13\x19", "", 0},
+        {"Ctrl-Y in a search with nothing after the match stays in the search", "\x12\x19xa", "", 0},
+        // As readline: a match that begins at the cursor or before it,
+        // though it goes on past it.
+        {"Ctrl-R finds the match that the cursor stands in", "xab" + LEFT + "\x12" "ab\x0b", "x", 1},
+
         {"Ctrl-W in a search adds the rest of the word at the match", ".d2\xE6\x96\x87 \x12\x17",
          ".d2\xE6\x96\x87 ", 7},
         {"Ctrl-W in a search on an empty line adds nothing", "\x12\x17" "c", "", 0},
@@ -158,6 +162,13 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Ctrl-R finds a line, the cursor on the match", "plain.exe\rother\r\x12la", {"plain.exe", "other"},
          "plain.exe", 1},
         {"Ctrl-R again: an older line", "ab1\rab2\r\x12" "ab\x12", {"ab1", "ab2"}, "ab1", 0},
+        // Ctrl-Y in a search adds the rest of the line after the match, not
+        // the last kill: "bar " is found, not "baz".
+        {"Ctrl-Y in a search: the rest of the line", "baz qq\rbar baz\x17\x01\x12\x19\r", {"baz qq", "bar "},
+         "", 0},
+        {"Ctrl-Y in a search after a match: the rest after it, not the kill", "zz qq\rqq\x17xab" + LEFT +
+         "\x12" "a\x19\x0b", {"zz qq"}, "x", 1},
+        {"Ctrl-R finds the match at the cursor", "zz a\rab\x01\x12" "a\x0b", {"zz a"}, "", 0},
         {"Ctrl-G: the line as it was", "abc\rzz\x12" "ab\x07", {"abc"}, "zz", 2},
         {"Enter takes the line found", "abc\rx\x15\x12" "bc\r", {"abc", "abc"}, "", 0},
         {"undoing one line's step keeps another line's typing going on", "a\rx" + UP + "b" + DOWN + "\x1f" + UP +

@@ -427,16 +427,6 @@ void start_line(EditState &state) {
 Outcome apply_key(EditState &state, int key) {
     state.bell = false;
     bool not_found = false;
-    if (state.search.on && key == 0x19) {
-        // Ctrl-Y in a search: the last kill added to the text searched for;
-        // with nothing killed yet, a bell, and the search goes on.
-        const KillRing &ring = state.kill_ring;
-        if (ring.count > 0)
-            search_add(state.search, state.history, state.line, ring.text[ring.newest], ring.length[ring.newest],
-                       &not_found);
-        state.bell = not_found || ring.count == 0;
-        return Outcome::GOES_ON;
-    }
     if (state.search.on && search_key(state.search, state.history, state.line, key, &not_found)) {
         state.bell = not_found;
         return Outcome::GOES_ON;

@@ -1,6 +1,7 @@
 // This run's lines and their search; see history.h.
 #include "history.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -110,11 +111,13 @@ void search_from(Search &search, History &history, Line &line, int from) {
          index += search.backwards ? -1 : 1) {
         std::size_t length;
         const char *text = searched_line(search, history, index, &length);
-        // In the line the search began on, only before its cursor going
-        // back, only after it going on.
+        // In the line the search began on, as readline looks over it from
+        // the cursor: going back, a match that begins at the cursor or
+        // before it (it may go on past the cursor); going on, one that
+        // begins at the cursor or after it.
         std::size_t first = 0, last = length;
         if (index == search.start && search.backwards)
-            last = search.saved_cursor;
+            last = std::min(length, search.saved_cursor + search.length);
         else if (index == search.start)
             first = search.saved_cursor;
         // Going back, the match nearest the end (of the part looked at).
@@ -230,6 +233,15 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
         }
         search_from(search, history, line, search.found);
         *not_found = search.failed;
+        return true;
+    }
+    if (key == 0x19) {  // Ctrl-Y: the rest of the line after the match
+        std::size_t from = line.cursor + search.length;
+        if (from >= line.length) {
+            *not_found = true;  // nothing to add: the bell, as readline
+            return true;
+        }
+        search_add(search, history, line, line.text + from, line.length - from, not_found);
         return true;
     }
     if (key == 0x17) {  // Ctrl-W: the rest of the word at the match
