@@ -16,6 +16,11 @@ int cursor = -1;
 std::uint32_t address = 0;
 std::int32_t column = 0;
 unsigned char cell_regions[WINDOW_SIZE];
+#if defined(__x86_64__)
+bool rows_by_shuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#else
+bool rows_by_shuffle = false;
+#endif
 
 namespace {
 
@@ -140,27 +145,19 @@ alignas(16) constexpr RowShuffles ROW_SHUFFLES = make_row_shuffles();
     }
 }
 
-const bool ROWS_BY_SHUFFLE = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #endif
 
-}  // namespace
-
-void format_row_cells_by_table(char *text, const unsigned char *bytes) {
-    for (int i = 0; i < 16; ++i)
-        format_cell(text + i * CELL_SIZE, bytes[i]);
-}
-
-void format_row_cells(char *text, const unsigned char *bytes) {
+// A whole row's sixteen cells, "%02X " each, the 48 characters at text.
+[[gnu::always_inline]] inline void format_row_cells(char *text, const unsigned char *bytes) {
 #if defined(__x86_64__)
-    if (ROWS_BY_SHUFFLE) {
+    if (rows_by_shuffle) {
         format_row_cells_by_shuffle(text, bytes);
         return;
     }
 #endif
-    format_row_cells_by_table(text, bytes);
+    for (int i = 0; i < 16; ++i)
+        format_cell(text + i * CELL_SIZE, bytes[i]);
 }
-
-namespace {
 
 // The cells of count window bytes from first; with STYLED, a region's style
 // where it changes, and plain again after them. The one output path of a

@@ -34,10 +34,11 @@ int format_field_bytes(char *text, int p);
 // The captions of the dump's columns, a line of its own.
 void show_column_header();
 
-// The sixteen cells of a whole row, "%02X " each, the 48 characters at text
-// (from a table, or sixteen at once where the processor can).
-void format_row_cells(char *text, const unsigned char *bytes);
-void format_row_cells_by_table(char *text, const unsigned char *bytes);
+// A whole row's sixteen cells are made at once with the processor's byte
+// shuffle (SSSE3) where it has one, from the table of cells where this is
+// false. Set at start; the tests and the fuzz target turn it off, to check
+// the table's way too.
+extern bool rows_by_shuffle;
 
 // Shows the next count bytes after the cursor, never past the window's end;
 // a count below 1 shows none.

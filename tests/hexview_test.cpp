@@ -98,25 +98,32 @@ TEST(DumpBytesWhole, ShowsAllFiveHundredPositions) {
     EXPECT_EQ(address, 500u);
 }
 
-// Every byte value in every column of a row, by either way of making the
-// cells (the table, and the processor's shuffle where it has one).
-TEST(FormatRowCells, EveryValueInEveryColumn) {
-    for (int first = 0; first < 256; ++first) {
-        unsigned char bytes[16];
-        std::string expected;
-        for (int i = 0; i < 16; ++i) {
-            bytes[i] = (unsigned char)(first + 17 * i);
-            char cell[4];
-            std::snprintf(cell, sizeof cell, "%02X ", bytes[i]);
-            expected += cell;
+// Every byte value in every column of the whole rows (p * 17 + shift over
+// the sixteen shifts), by either way of making their cells: the table's,
+// and the processor's shuffle where it has one.
+TEST(DumpBytes, EveryValueInEveryColumnEitherWay) {
+    const bool shuffle_found = rows_by_shuffle;
+    for (bool shuffle : {false, shuffle_found}) {
+        rows_by_shuffle = shuffle;
+        for (int shift = 0; shift < 16; ++shift) {
+            for (int p = 0; p < WINDOW_SIZE; ++p)
+                window[p] = (unsigned char)(p * 17 + shift);
+            cursor = -1;
+            address = 0;
+            std::string expected;
+            for (int p = 0; p < WINDOW_SIZE; ++p) {
+                char text[16];
+                if (p % 16 == 0) {
+                    std::snprintf(text, sizeof text, "%s%08X: ", p == 0 ? "" : "\n", p);
+                    expected += text;
+                }
+                std::snprintf(text, sizeof text, "%02X ", window[p]);
+                expected += text;
+            }
+            EXPECT_EQ(captured([] { dump_bytes(WINDOW_SIZE); }), expected) << "shuffle " << shuffle << ", " << shift;
         }
-        // The table's last cell is copied with one character more.
-        char by_table[49], by_either[49];
-        format_row_cells_by_table(by_table, bytes);
-        format_row_cells(by_either, bytes);
-        EXPECT_EQ(std::string(by_table, 48), expected) << first;
-        EXPECT_EQ(std::string(by_either, 48), expected) << first;
     }
+    rows_by_shuffle = shuffle_found;
 }
 
 TEST(FormatFieldBytes, MovesOnlyTheAddress) {

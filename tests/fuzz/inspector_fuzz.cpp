@@ -16,13 +16,16 @@
 // good, the same bytes and messages as the first run, the read error named
 // once where the read failed, and the same status (1 after a failed read);
 // where a write failed, status 1, a prefix of the first run's output, and
-// the write error named once.
+// the write error named once. Where whole rows are made by the processor's
+// byte shuffle, a third run makes them from the table, and must print the
+// same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "hexview.h"
 #include "inspector.h"
 #include "memory_console.h"
 #include "output.h"
@@ -164,6 +167,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
     set_memory_colours(colour);
     Run clean = run_once(input, 0);
     check_clean_run(clean, colour);
+    // Where the processor's shuffle made the whole rows' cells, the table's
+    // way makes the same bytes.
+    if (rows_by_shuffle) {
+        rows_by_shuffle = false;
+        Run by_table = run_once(input, 0);
+        rows_by_shuffle = true;
+        if (by_table.output != clean.output || by_table.status != clean.status)
+            fail("the rows made from the table differ from the shuffle's", 0);
+    }
     Run faulty = run_once(input, hash | 1);
     check_faulty_run(clean, faulty);
     stop_console();
