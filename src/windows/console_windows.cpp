@@ -268,42 +268,51 @@ bool write_painted(const wchar_t *text, const WORD *attributes, const bool *wide
     int width = before.dwSize.X, height = before.dwSize.Y;
     COORD start = before.dwCursorPosition;
     bool has_wide = first_wide != wides + count;
-    if (layout_matched && (wide_cells != 0 || !has_wide) && writes_unchecked < CHECK_EVERY) {
-        ++writes_unchecked;
-        int rows = 0, column = 0;
-        lay_out(text, attributes, wides, count, start.X, width, has_wide ? wide_cells : 1, &rows, &column, nullptr);
-        after = before;
-        after.dwCursorPosition = COORD{SHORT(column), SHORT(start.Y + rows < height ? start.Y + rows : height - 1)};
-    } else {
+    // The console is asked where the write ended, or its layout stands for
+    // the answer (layout_matched, CHECK_EVERY).
+    bool asked = !layout_matched || (has_wide && wide_cells == 0) || writes_unchecked >= CHECK_EVERY;
+    int chosen = has_wide ? wide_cells : 1;
+    if (asked) {
         writes_unchecked = 0;
         layout_matched = false;
         if (!GetConsoleScreenBufferInfo(console_output, &after))
             return true;
-    }
-    last_written = after;
-    cursor_known = true;
-    COORD end = after.dwCursorPosition;
-    int chosen = 0, matches = 0;
-    for (int wide = 1; wide <= 2; ++wide) {
-        if (wide_cells != 0 && wide != wide_cells)
-            continue;
-        int rows = 0, column = 0;
-        lay_out(text, attributes, wides, count, start.X, width, wide, &rows, &column, nullptr);
-        // A write that ends on the last row may have scrolled the buffer.
-        int last_row = start.Y + rows;
-        if (column == end.X && (last_row == end.Y || (end.Y == height - 1 && last_row > end.Y))) {
-            chosen = wide;
-            ++matches;
+        last_written = after;
+        cursor_known = true;
+        COORD ended = after.dwCursorPosition;
+        int matches = 0;
+        for (int wide = 1; wide <= 2; ++wide) {
+            if (wide_cells != 0 && wide != wide_cells)
+                continue;
+            int rows = 0, column = 0;
+            lay_out(text, attributes, wides, count, start.X, width, wide, &rows, &column, nullptr);
+            // A write that ends on the last row may have scrolled the buffer.
+            int last_row = start.Y + rows;
+            if (column == ended.X && (last_row == ended.Y || (ended.Y == height - 1 && last_row > ended.Y))) {
+                chosen = wide;
+                ++matches;
+            }
         }
+        // Where both would end there, the wide characters' rows are not known.
+        if (matches == 0 || (matches == 2 && has_wide))
+            return true;
+        layout_matched = true;
+        if (has_wide)
+            wide_cells = chosen;
+    } else {
+        ++writes_unchecked;
     }
-    // Where both would end there, the wide characters' rows are not known.
-    if (matches == 0 || (matches == 2 && has_wide))
-        return true;
-    layout_matched = true;
-    if (has_wide)
-        wide_cells = chosen;
     int rows = 0, column = 0;
     lay_out(text, attributes, wides, count, start.X, width, chosen, &rows, &column, cell_attributes);
+    if (!asked) {
+        // The layout's end stands for the console's: the rows past the
+        // last one have scrolled the buffer.
+        after = before;
+        after.dwCursorPosition = COORD{SHORT(column), SHORT(start.Y + rows < height ? start.Y + rows : height - 1)};
+        last_written = after;
+        cursor_known = true;
+    }
+    COORD end = after.dwCursorPosition;
     std::size_t cells = std::size_t(rows) * std::size_t(width) + std::size_t(column) - std::size_t(start.X);
     if (cells > MOST_CELLS)
         return true;
