@@ -80,6 +80,11 @@ char *row_room(std::size_t size) {
     return row_text + row_length;
 }
 
+void add_to_row(char c) {
+    *row_room(1) = c;
+    ++row_length;
+}
+
 // The choices in columns, as a shell lists them, below the line. More than
 // 100 are asked for first, and more than a screen's rows are paged as
 // readline pages them: Space a screen more, Enter a row more, q (or any
@@ -133,18 +138,14 @@ void list_matches(const Matches &matches, Screen &screen) {
             int width = 0, wrapped = 0;
             advance(shown, shown_length, columns, &wrapped, &width);
             if (match.folder) {
-                *row_room(1) = '/';
-                ++row_length;
+                add_to_row('/');
                 ++width;
             }
             bool last = column == per_row - 1 || (column + 1) * rows + row >= count;
-            for (; !last && width < column_width; ++width) {
-                *row_room(1) = ' ';
-                ++row_length;
-            }
+            for (; !last && width < column_width; ++width)
+                add_to_row(' ');
         }
-        *row_room(1) = '\n';
-        ++row_length;
+        add_to_row('\n');
         write_all(1, row_text, row_length);
         row_length = 0;
     }
