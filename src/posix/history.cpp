@@ -153,6 +153,23 @@ void search_from(Search &search, History &history, Line &line, int from) {
     set_search_prompt(search);
 }
 
+// Text added to the search's, and the search made again from the line
+// found.
+void search_add(Search &search, History &history, Line &line, const char *text, std::size_t length,
+                bool *not_found) {
+    if (length > sizeof search.text - search.length)
+        length = sizeof search.text - search.length;
+    // Copied first: the text may be the line's own, which the search changes.
+    char added[sizeof search.text];
+    std::memcpy(added, text, length);
+    std::memcpy(search.text + search.length, added, length);
+    search.length += length;
+    std::memcpy(search.last, search.text, search.length);
+    search.last_length = search.length;
+    search_from(search, history, line, search.found);
+    *not_found = search.failed;
+}
+
 }  // namespace
 
 void start_search(Search &search, History &history, Line &line, bool backwards) {
@@ -255,21 +272,6 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     // only takes it.
     search.on = false;
     return key == IGNORED;
-}
-
-void search_add(Search &search, History &history, Line &line, const char *text, std::size_t length,
-                bool *not_found) {
-    if (length > sizeof search.text - search.length)
-        length = sizeof search.text - search.length;
-    // Copied first: the text may be the line's own, which the search changes.
-    char added[sizeof search.text];
-    std::memcpy(added, text, length);
-    std::memcpy(search.text + search.length, added, length);
-    search.length += length;
-    std::memcpy(search.last, search.text, search.length);
-    search.last_length = search.length;
-    search_from(search, history, line, search.found);
-    *not_found = search.failed;
 }
 
 void remember_line(History &history, const Line &line) {

@@ -79,10 +79,8 @@ void start_search(Search &search, History &history, Line &line, bool backwards);
 // A key while searching: true where the search took it (with *not_found
 // where it found nothing), false where it ends the search and is to be
 // taken as an editing key after it.
-// Ctrl-W adds the rest of the word at the match; Ctrl-Y (search_add) the
-// last kill.
+// Ctrl-W adds the rest of the word at the match, and Ctrl-Y the rest of
+// the line after it, to the text searched for.
 bool search_key(Search &search, History &history, Line &line, int key, bool *not_found);
-void search_add(Search &search, History &history, Line &line, const char *text, std::size_t length,
-                bool *not_found);
 
 #endif
