@@ -180,32 +180,50 @@ void first_lines(const std::string &from, const std::string &to, size_t n) {
         out << line << "\n";
 }
 
-// mzinspect's writes to standard output and reads of standard input, counted
-// by strace. The targets: at most one write in 16 passes (the output is
-// written before each read of standard input and when its 64 KiB buffer is
-// full) and standard input read only in whole buffers of 4 KiB. Returns
-// whether they are met.
+// mzinspect's writes to standard output, a file, and reads of standard
+// input, counted by strace. The targets: at most one write in 16 passes (the
+// output is written before each read of standard input and when its 64 KiB
+// buffer is full), each write of a full buffer (one that another write
+// follows) ending on a 64 KiB bound of the file, and standard input read
+// only in whole buffers of 4 KiB. Returns whether they are met.
 bool count_system_calls(const std::string &program, const std::string &dir, size_t files, size_t input_bytes) {
     std::string log = dir + "/strace.log";
     std::string command = "strace -qq -e trace=read,write -o '" + log + "' '" + program + "' < '" + dir +
-                          "/paths' > /dev/null";
+                          "/paths' > '" + dir + "/out-traced'";
     if (std::system(command.c_str()) != 0) {
         std::printf("system calls: strace not available\n");
         return false;
     }
     std::istringstream lines(slurp(log));
-    size_t writes = 0, stdin_reads = 0, other_reads = 0;
+    size_t writes = 0, stdin_reads = 0, other_reads = 0, full_writes = 0, off_bound = 0;
+    // A write that a read of standard input follows before the next write,
+    // or nothing, wrote out the passes before that read; any other, a full
+    // buffer.
+    unsigned long long offset = 0;
+    bool write_before = false;
     for (std::string line; std::getline(lines, line);) {
-        writes += line.rfind("write(1,", 0) == 0;
-        stdin_reads += line.rfind("read(0,", 0) == 0;
-        other_reads += line.rfind("read(", 0) == 0 && line.rfind("read(0,", 0) != 0;
+        bool is_write = line.rfind("write(1,", 0) == 0, is_stdin_read = line.rfind("read(0,", 0) == 0;
+        if (is_write && write_before) {
+            ++full_writes;
+            off_bound += offset % 65536 != 0;
+        }
+        if (is_write) {
+            ++writes;
+            size_t result = line.rfind("= ");
+            offset += result == std::string::npos ? 0 : std::strtoull(line.c_str() + result + 2, nullptr, 10);
+        }
+        if (is_write || is_stdin_read)
+            write_before = is_write;
+        stdin_reads += is_stdin_read;
+        other_reads += line.rfind("read(", 0) == 0 && !is_stdin_read;
     }
-    std::printf("system calls of (a): %.3f writes per pass (%zu for %zu passes),"
-                " %zu reads of standard input (%zu bytes, %.0f bytes a read), %.2f file reads per pass\n",
-                double(writes) / double(files + 1), writes, files + 1, stdin_reads, input_bytes,
-                double(input_bytes) / double(stdin_reads), double(other_reads) / double(files));
+    std::printf("system calls of (a): %.3f writes per pass (%zu for %zu passes; %zu of a full buffer, %zu of them"
+                " off a 64 KiB bound), %zu reads of standard input (%zu bytes, %.0f bytes a read),"
+                " %.2f file reads per pass\n",
+                double(writes) / double(files + 1), writes, files + 1, full_writes, off_bound, stdin_reads,
+                input_bytes, double(input_bytes) / double(stdin_reads), double(other_reads) / double(files));
     size_t passes = files + 1;
-    bool met = writes * 16 <= passes && stdin_reads <= input_bytes / 4096 + 2;
+    bool met = writes * 16 <= passes && off_bound == 0 && stdin_reads <= input_bytes / 4096 + 2;
     std::printf("system-call targets: %s\n", met ? "met" : "MISSED");
     return met;
 }

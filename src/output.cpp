@@ -10,14 +10,24 @@
 #include "words.h"
 
 // The output of the passes since standard input was last read: a batch from
-// a pipe or a file gets it in writes of up to 64 KiB.
+// a pipe or a file gets it in writes of up to 64 KiB. Where standard output
+// is a file, the bytes stand in the buffer where they stand in the file,
+// counted from the last multiple of the buffer's size: after a write, the
+// next byte goes at the place of the file's offset (pass_start), and so a
+// full buffer's write ends on such a bound. Linux keeps each such write in
+// one large page-cache folio; the same bytes written across the bounds
+// cost the kernel about twice the time.
 char pass_output[1 << 16];
 std::size_t pass_length = 0;
+namespace {
+std::size_t pass_start = 0;
+}
 
 bool colours = false;
 int terminal_colours = 8;
 bool dark_background = false;
 bool colours_only = false;
+long long output_offset = -1;
 
 bool write_failed = false;
 bool read_failed = false;
@@ -27,10 +37,21 @@ bool colour_refused() {
     return no_colour != nullptr && no_colour[0] != '\0';
 }
 
+namespace {
+
+// Where the buffer is empty: at the file's offset's place (see pass_output),
+// or at its start.
+void empty_the_buffer() {
+    pass_start = output_offset < 0 ? 0 : std::size_t(output_offset % (long long)sizeof pass_output);
+    pass_length = pass_start;
+}
+
+}  // namespace
+
 void start_output() {
     write_failed = false;
     read_failed = false;
-    pass_length = 0;
+    empty_the_buffer();
 }
 
 namespace {
@@ -54,30 +75,38 @@ void note_write_failure(int error) {
     name_failure("write error", error);
 }
 
-// Writes out the first `length` bytes of the pass; what the platform leaves
-// (a character cut off at the end, and the bytes after `length`) moves to
-// the front for later. After a failed write nothing more goes out: what is
-// printed is dropped.
-bool write_part(std::size_t length) {
+// Writes out the pass's bytes up to `end` in the buffer; what the platform
+// leaves (a character cut off at the end, and the bytes after `end`; never
+// at a file) moves to the front for later. After a failed write nothing
+// more goes out: what is printed is dropped.
+bool write_part(std::size_t end) {
     std::size_t taken = 0;
-    if (write_failed || !write_pass(pass_output, length, &taken)) {
+    if (write_failed || !write_pass(pass_output + pass_start, end - pass_start, &taken)) {
         note_write_failure(errno);
-        pass_length = 0;
+        empty_the_buffer();
         return false;
     }
-    std::memmove(pass_output, pass_output + taken, pass_length - taken);
-    pass_length -= taken;
+    if (output_offset >= 0)
+        output_offset += (long long)taken;
+    std::size_t left = pass_length - pass_start - taken;
+    if (left == 0) {
+        empty_the_buffer();
+    } else {
+        std::memmove(pass_output, pass_output + pass_start + taken, left);
+        pass_start = 0;
+        pass_length = left;
+    }
     return true;
 }
 
 }  // namespace
 
 bool flush_output() {
-    std::size_t length = pass_length;
+    std::size_t end = pass_length;
     if (input_shows_prompt())
-        while (length > 0 && pass_output[length - 1] != '\n')
-            --length;
-    return write_part(length);
+        while (end > pass_start && pass_output[end - 1] != '\n')
+            --end;
+    return write_part(end);
 }
 
 // The prompt is handed over where it stands: nothing is printed while a
@@ -87,8 +116,8 @@ std::size_t read_input(char *buffer, std::size_t size) {
         return 0;
     if (!input_shows_prompt())
         return read_typed({}, buffer, size);
-    std::string_view prompt(pass_output, pass_length);
-    pass_length = 0;
+    std::string_view prompt(pass_output + pass_start, pass_length - pass_start);
+    empty_the_buffer();
     return read_typed(prompt, buffer, size);
 }
 

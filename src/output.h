@@ -11,8 +11,9 @@
 #include <cstring>
 #include <string_view>
 
-// The pass's output as printed so far. Only output.cpp writes it out; it is
-// here for the inline print below, as stdio's buffer is for putc.
+// The pass's output as printed so far, up to pass_length (where it starts,
+// output.cpp says). Only output.cpp writes it out; it is here for the
+// inline print below, as stdio's buffer is for putc.
 extern char pass_output[1 << 16];
 extern std::size_t pass_length;
 
@@ -47,6 +48,10 @@ extern bool dark_background;
 // background is not black. Each region then has a colour of its own; the
 // console layer puts in another where one does not read on its background.
 extern bool colours_only;
+// Where standard output's next byte lands in its file, as start_console
+// finds it, and counted on from there; -1 where the output is no file (a
+// pipe, a terminal, a console).
+extern long long output_offset;
 inline void print_style(std::string_view sequence) {
     if (colours)
         print_text(sequence);

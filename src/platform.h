@@ -13,7 +13,8 @@
 
 // Once, before anything is printed or read: learns whether standard output
 // and input are a terminal or console and what a terminal shows, and sets
-// colours, terminal_colours, dark_background and colours_only (output.h).
+// colours, terminal_colours, dark_background and colours_only, and on Linux,
+// where standard output is a file, output_offset (output.h).
 void start_console();
 // Once, at the end: leaves a terminal in the modes it was found in.
 void stop_console();

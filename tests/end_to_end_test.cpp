@@ -999,4 +999,49 @@ TEST_F(Fixtures, NonBlockingOutputLosesNothing) {
     }
 }
 
+// A file that holds bytes already, written on at its end (>>) or where an
+// earlier command left off ({ echo; mzinspect; } > file): the reports of a
+// batch of many buffers, with standard input read in several parts, follow
+// those bytes whole, and the bytes before are left as they were.
+TEST_F(Fixtures, OutputFileWrittenOnFromWhereItStands) {
+    write("a.exe", usual_pe());
+    write("short", "ZM");
+    // Each path padded with spaces, so that the input outgrows one read
+    // (12 KiB) in a few hundred passes.
+    std::string input, expected, padding(40, ' ');
+    for (int i = 0; i < 400; ++i) {
+        input += (i % 3 == 0 ? "short" : "a.exe") + padding + "\n";
+        expected += i % 3 == 0 ? not_mz_pass("ZM", "ZM") : mz_pass(usual_pe(), usual_walk(window_of(usual_pe())));
+    }
+    expected = as_written(expected + END);
+    write(".input", input);
+    const std::string before(70001, 'x');
+    struct Opening {
+        const char *name;
+        std::string before;
+        int flags;
+        off_t offset;
+    };
+    for (const Opening &o : {Opening{"a new file", "", O_TRUNC, 0}, Opening{"appended to", before, O_APPEND, 0},
+                             Opening{"at its end", before, 0, off_t(before.size())},
+                             Opening{"at 1000 of its bytes", before, 0, 1000}}) {
+        std::string out_path = dir_ + "/.output";
+        write(".output", o.before);
+        int out = open(out_path.c_str(), O_WRONLY | O_CLOEXEC | o.flags);
+        ASSERT_GE(out, 0);
+        ASSERT_EQ(lseek(out, o.offset, SEEK_SET), o.offset);
+        int in = open((dir_ + "/.input").c_str(), O_RDONLY | O_CLOEXEC);
+        pid_t pid = start_program(dir_, in, out);
+        close(in);
+        close(out);
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << o.name << ": status " << status;
+        std::string kept = o.flags == O_APPEND ? o.before : o.before.substr(0, size_t(o.offset));
+        std::string file = slurp_file(out_path);
+        EXPECT_EQ(file.size(), kept.size() + expected.size()) << o.name;
+        EXPECT_TRUE(file == kept + expected) << o.name;
+    }
+}
+
 }  // namespace

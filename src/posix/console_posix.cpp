@@ -88,11 +88,23 @@ int colours_of_terminal() {
     return std::strstr(term, "256color") != nullptr ? 256 : 8;
 }
 
+// Where the next byte written to standard output lands, if it is a file:
+// its end where it was opened to append (>>), else its offset. A pipe or a
+// terminal has none (ESPIPE). (fstat would tell a file apart, but glibc's
+// passes it an empty path from read-only data that a batch otherwise never
+// reads: 64 KiB more of the library resident.)
+long long offset_in_output_file() {
+    int flags = fcntl(1, F_GETFL);
+    off_t offset = lseek(1, 0, flags >= 0 && (flags & O_APPEND) != 0 ? SEEK_END : SEEK_CUR);
+    return offset >= 0 ? (long long)offset : -1;
+}
+
 }  // namespace
 
 void start_console() {
     // A closed pipe then fails the write, and the program ends with status 1.
     std::signal(SIGPIPE, SIG_IGN);
+    output_offset = offset_in_output_file();
     bool terminal_output = isatty(1);
     colours = terminal_output && can_move_cursor() && !colour_refused();
     if (colours) {

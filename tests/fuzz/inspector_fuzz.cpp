@@ -16,9 +16,11 @@
 // good, the same bytes and messages as the first run, the read error named
 // once where the read failed, and the same status (1 after a failed read);
 // where a write failed, status 1, a prefix of the first run's output, and
-// the write error named once. Where whole rows are made by the processor's
-// byte shuffle, a third run makes them from the table, and must print the
-// same bytes.
+// the write error named once. The second run writes as to a file whose
+// offset, drawn from the input, is where the output begins, so that the
+// buffer is filled from that offset's place in it. Where whole rows are
+// made by the processor's byte shuffle, a third run makes them from the
+// table, and must print the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -176,7 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
         if (by_table.output != clean.output || by_table.status != clean.status)
             fail("the rows made from the table differ from the shuffle's", 0);
     }
+    output_offset = (long long)(hash >> 12);
     Run faulty = run_once(input, hash | 1);
+    output_offset = -1;
     check_faulty_run(clean, faulty);
     stop_console();
     return 0;
