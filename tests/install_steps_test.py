@@ -105,7 +105,7 @@ def block(document, heading):
     any level) in the document, a path from the top of the clone."""
     with open(os.path.join(TOP, document)) as f:
         text = f.read()
-    section = re.split(r"\n#+ " + re.escape(heading) + "\n", text, 1)[1].split("\n#", 1)[0]
+    section = re.split(r"\n#+ " + re.escape(heading) + "\n", text, maxsplit=1)[1].split("\n#", 1)[0]
     lines = re.search(r"(?:\n    [^\n]*)+", section).group(0).split("\n")[1:]
     return [line[4:] for line in lines if line.strip()]
 
