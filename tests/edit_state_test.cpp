@@ -187,6 +187,18 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          {}, ".. x ", 5},
         {"a Ctrl-Y of one byte goes on in the typing's step", "c\x1b\x7f" "3z\x19\x1f", {}, "", 0},
         {"Ctrl-S while a search fails: the cursor stays", "ed \x12" "dyz3 \x13\x0c" "x", {}, "xed ", 1},
+        // Again and turned, as readline looks from the match: on in its
+        // line first, and, turned at a match, that match again.
+        {"Ctrl-R again: the match before it in the same line", "xab ab\r\x12" "ab\x12", {"xab ab"}, "xab ab", 1},
+        {"Ctrl-S again: the next match in the line begun on", "ab ab x\x01\x13" "ab\x13", {}, "ab ab x", 3},
+        {"Ctrl-S after Ctrl-R at a match: the same match", "zz\rab ab\r\x12" "ab\x13", {"zz", "ab ab"}, "ab ab",
+         3},
+        {"Ctrl-S after Ctrl-R at a match in an older line: that match", "abz\rab abz\x01\x12" "abz\x13", {"abz"},
+         "abz", 0},
+        // Turned while failing: the look goes on the other way.
+        {"Ctrl-R after a failed Ctrl-S: back through the lines", "3bd/\r\x13" "d\x12", {"3bd/"}, "3bd/", 2},
+        {"Ctrl-S after a failed Ctrl-R with no older line: the whole line", "ab abz\x01\x12" "abz\x13", {}, "ab abz",
+         3},
         {"Backspace in a search takes a whole character off", "-0/x \x13" "3\xE6\x96\x87\x7f\x0b", {}, "-0/x ", 5},
         {"a search emptied by Backspace leaves the cursor at the match", "ze\x12z\x7f\x1b[3~", {}, "e", 0},
         {"Ctrl-R finds the match nearest the cursor first", "de.e0b \x12" "e" + ALT_BACKSPACE, {}, "e0b ", 0},

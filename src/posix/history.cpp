@@ -99,12 +99,11 @@ const char *searched_line(const Search &search, const History &history, int inde
     return history_line(history, index);
 }
 
-// Looks from line `from` on, in the search's direction, for the text. An
-// empty text finds nothing, and shows the line the search began on; where
-// nothing has been found, that line shows with the cursor at its start (or
-// its end, searching on).
-void search_from(Search &search, History &history, Line &line, int from) {
-    search.failed = search.length > 0;
+// Looks from line `from` on, in the search's direction, for the text, and
+// shows the first match; false where there is none, the line as it was.
+// The line the search began on is looked over as readline looks over it
+// from the cursor, unless `whole_start`: then all of it.
+bool find_from(Search &search, History &history, Line &line, int from, bool whole_start) {
     if (from > history.count)
         from = history.count;
     for (int index = from; search.length > 0 && index >= 0 && index <= history.count;
@@ -116,10 +115,11 @@ void search_from(Search &search, History &history, Line &line, int from) {
         // before it (it may go on past the cursor); going on, one that
         // begins at the cursor or after it.
         std::size_t first = 0, last = length;
-        if (index == search.start && search.backwards)
+        if (index == search.start && !whole_start && search.backwards)
             last = std::min(length, search.saved_cursor + search.length);
-        else if (index == search.start)
+        else if (index == search.start && !whole_start)
             first = search.saved_cursor;
+        whole_start = false;
         // Going back, the match nearest the end (of the part looked at).
         for (std::size_t step = 0; first + step + search.length <= last; ++step) {
             std::size_t at = search.backwards ? last - search.length - step : first + step;
@@ -131,10 +131,48 @@ void search_from(Search &search, History &history, Line &line, int from) {
                 set_line(line, text, length);
                 line.cursor = at;
                 set_search_prompt(search);
-                return;
+                return true;
             }
         }
     }
+    return false;
+}
+
+// The text's next match, as readline's search again looks for it: on in
+// the line shown from one place past the match, then through the lines
+// after it in the search's direction.
+bool find_again(Search &search, History &history, Line &line) {
+    std::size_t length;
+    const char *text = searched_line(search, history, search.found, &length);
+    for (std::size_t at = line.cursor; search.backwards ? at-- > 0 : ++at + search.length <= length;) {
+        if (at + search.length <= length && std::memcmp(text + at, search.text, search.length) == 0) {
+            line.cursor = at;
+            set_search_prompt(search);
+            return true;
+        }
+    }
+    int next = search.found + (search.backwards ? -1 : 1);
+    return next <= history.count && find_from(search, history, line, next, false);
+}
+
+// The search turned while its text is not found: readline's look goes on
+// in the new direction from where the failed look stopped. Going back, it
+// begins on the line before the one shown, or on the line the search
+// began on, looked over before the cursor, where that is shown; going on,
+// on the line after the one shown, or, where the failed look back ended
+// on the line shown (the oldest), over all of that line first.
+bool find_after_turn(Search &search, History &history, Line &line) {
+    int shown = search.found;
+    if (search.backwards)
+        return find_from(search, history, line, shown == search.start ? shown : shown - 1, false);
+    if (shown == 0)
+        return find_from(search, history, line, 0, true);
+    return shown < history.count && find_from(search, history, line, shown + 1, false);
+}
+
+// Where nothing is found: an empty text, or one that nothing has matched,
+// shows the line the search began on; where the cursor goes.
+void show_not_found(Search &search, History &history, Line &line) {
     // Where readline's look began: the last match, else where the search
     // began.
     std::size_t looked_from = search.matched ? line.cursor : search.saved_cursor;
@@ -151,6 +189,16 @@ void search_from(Search &search, History &history, Line &line, int from) {
     else
         line.cursor = look_on_ends(search, line, looked_from);
     set_search_prompt(search);
+}
+
+// Looks from line `from` on, in the search's direction, for the text. An
+// empty text finds nothing, and shows the line the search began on; where
+// nothing has been found, that line shows with the cursor at its start (or
+// its end, searching on).
+void search_from(Search &search, History &history, Line &line, int from) {
+    search.failed = search.length > 0;
+    if (!find_from(search, history, line, from, false))
+        show_not_found(search, history, line);
 }
 
 // Text added to the search's, and the search made again from the line
@@ -189,13 +237,17 @@ void start_search(Search &search, History &history, Line &line, bool backwards) 
 bool search_key(Search &search, History &history, Line &line, int key, bool *not_found) {
     *not_found = false;
     if (key == 0x12 || key == 0x13) {
+        bool turned = search.backwards != (key == 0x12);
         search.backwards = key == 0x12;
-        // While the text is not found, as readline: the direction changes,
-        // the bell rings, and the line stays; the cursor goes where
-        // readline's look over the line stops: its start going back, going
-        // on the last place the text could begin, unless it stands past it.
         if (search.failed && search.length > 0) {
+            if (turned && find_after_turn(search, history, line))
+                return true;
+            // Not found, as readline: the bell rings and the line stays;
+            // the cursor goes where readline's look over the line stops:
+            // its start going back, going on the last place the text could
+            // begin, unless it stands past it.
             line.cursor = search.backwards ? 0 : look_on_ends(search, line, line.cursor);
+            set_search_prompt(search);
             *not_found = true;
             return true;
         }
@@ -204,6 +256,15 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
             std::memcpy(search.text, search.last, search.last_length);
             search.length = search.last_length;
             search_from(search, history, line, search.found);
+        } else if (turned && search.length > 0) {
+            // Turned at a match: readline's look begins at the match itself,
+            // and finds it again.
+            set_search_prompt(search);
+        } else if (search.length > 0) {
+            if (!find_again(search, history, line)) {
+                search.failed = true;
+                show_not_found(search, history, line);
+            }
         } else {
             search_from(search, history, line, search.found + (search.backwards ? -1 : 1));
         }
