@@ -199,6 +199,11 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Ctrl-R after a failed Ctrl-S: back through the lines", "3bd/\r\x13" "d\x12", {"3bd/"}, "3bd/", 2},
         {"Ctrl-S after a failed Ctrl-R with no older line: the whole line", "ab abz\x01\x12" "abz\x13", {}, "ab abz",
          3},
+        // A failed look on stops on the last line it looked over: the
+        // cursor where the text could last begin there.
+        {"a failed Ctrl-S again: the cursor from the last line looked over", "abcdef\rzz\r\x12" "a\x13\x13",
+         {"abcdef", "zz"}, "abcdef", 2},
+        {"a failed Ctrl-S begun on a recalled line: the same", "12/b\r/ " + UP + "\x13" "2", {"12/b"}, "12/b", 2},
         {"Backspace in a search takes a whole character off", "-0/x \x13" "3\xE6\x96\x87\x7f\x0b", {}, "-0/x ", 5},
         {"a search emptied by Backspace leaves the cursor at the match", "ze\x12z\x7f\x1b[3~", {}, "e", 0},
         {"Ctrl-R finds the match nearest the cursor first", "de.e0b \x12" "e" + ALT_BACKSPACE, {}, "e0b ", 0},

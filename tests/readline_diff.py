@@ -22,9 +22,6 @@ Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
 - Alt-. or Tab where Ctrl-V has put in a CR or a Tab: the tool's words
   are paths, which they end; readline's history and completion words take
   a CR as a letter.
-Known to differ, and left out until it is matched:
-- Ctrl-S begun on a recalled line (after Up or Ctrl-P): where readline
-  leaves the cursor after the search found, or failed to find, its text.
 
 A difference is shrunk to a short sequence and printed in the notation
 `"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
@@ -82,11 +79,6 @@ def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
     if ("M-." in pieces or "Tab" in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
-    recalled = False
-    for piece in pieces:
-        recalled = piece in ("Up", "C-p") or (recalled and piece != "|")
-        if recalled and piece == "C-s":
-            return "Ctrl-S on a recalled line: where it leaves the cursor, known to differ"
     return None
 
 

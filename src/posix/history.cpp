@@ -170,6 +170,23 @@ bool find_after_turn(Search &search, History &history, Line &line) {
     return shown < history.count && find_from(search, history, line, shown + 1, false);
 }
 
+// Where readline's look on, having found nothing, stops: on the last line
+// after line `after` that it looked over (one as long as the text, and not
+// the line last found again), the last place the text could begin there;
+// where it looked over none, `stop`. The cursor goes there, at most the end
+// of the line shown.
+std::size_t look_on_stops(const Search &search, const History &history, const Line &line, int after,
+                          std::size_t stop) {
+    for (int index = after + 1; index <= history.count; ++index) {
+        std::size_t length;
+        const char *text = searched_line(search, history, index, &length);
+        bool found_again = search.matched && length == line.length && std::memcmp(text, line.text, length) == 0;
+        if (length >= search.length && !found_again)
+            stop = length - search.length + 1;
+    }
+    return std::min(stop, line.length);
+}
+
 // Where nothing is found: an empty text, or one that nothing has matched,
 // shows the line the search began on; where the cursor goes.
 void show_not_found(Search &search, History &history, Line &line) {
@@ -187,7 +204,7 @@ void show_not_found(Search &search, History &history, Line &line) {
     else if (search.backwards)
         line.cursor = 0;
     else
-        line.cursor = look_on_ends(search, line, looked_from);
+        line.cursor = look_on_stops(search, history, line, search.found, look_on_ends(search, line, looked_from));
     set_search_prompt(search);
 }
 
