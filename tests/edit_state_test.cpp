@@ -204,6 +204,8 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"a failed Ctrl-S again: the cursor from the last line looked over", "abcdef\rzz\r\x12" "a\x13\x13",
          {"abcdef", "zz"}, "abcdef", 2},
         {"a failed Ctrl-S begun on a recalled line: the same", "12/b\r/ " + UP + "\x13" "2", {"12/b"}, "12/b", 2},
+        {"Ctrl-S turned from a failed Ctrl-R: the same, from the oldest line on", "ffd3 \r03. \x12" "fz\x13",
+         {"ffd3 "}, "ffd3 ", 3},
         {"Backspace in a search takes a whole character off", "-0/x \x13" "3\xE6\x96\x87\x7f\x0b", {}, "-0/x ", 5},
         {"a search emptied by Backspace leaves the cursor at the match", "ze\x12z\x7f\x1b[3~", {}, "e", 0},
         {"Ctrl-R finds the match nearest the cursor first", "de.e0b \x12" "e" + ALT_BACKSPACE, {}, "e0b ", 0},

@@ -260,10 +260,20 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
             if (turned && find_after_turn(search, history, line))
                 return true;
             // Not found, as readline: the bell rings and the line stays;
-            // the cursor goes where readline's look over the line stops:
-            // its start going back, going on the last place the text could
-            // begin, unless it stands past it.
-            line.cursor = search.backwards ? 0 : look_on_ends(search, line, line.cursor);
+            // the cursor goes where readline's look stops: going back, the
+            // line's start; going on, the last place the text could begin
+            // on the line looked over last (turned, the look began on the
+            // oldest line, where the failed look back ended).
+            if (search.backwards) {
+                line.cursor = 0;
+            } else if (turned) {
+                std::size_t oldest;
+                searched_line(search, history, 0, &oldest);
+                std::size_t stop = oldest >= search.length ? oldest - search.length + 1 : 0;
+                line.cursor = look_on_stops(search, history, line, search.found, stop);
+            } else {
+                line.cursor = look_on_ends(search, line, line.cursor);
+            }
             set_search_prompt(search);
             *not_found = true;
             return true;
