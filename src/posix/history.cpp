@@ -66,12 +66,17 @@ void recall(History &history, Line &line, int index) {
 
 namespace {
 
+// Where readline's look on through a line of `length` bytes stops, having
+// looked at each place the text could begin: one past the last such place.
+std::size_t look_on_limit(const Search &search, std::size_t length) {
+    return search.length <= length ? length - search.length + 1 : 0;
+}
+
 // Where readline's look on through a line for the text stops, having
 // begun at `from`: the last place the text could begin there, or `from`
 // where that is before it, never past the line's end.
 std::size_t look_on_ends(const Search &search, const Line &line, std::size_t from) {
-    std::size_t last_start = search.length <= line.length ? line.length - search.length + 1 : 0;
-    std::size_t end = from > last_start ? from : last_start;
+    std::size_t end = std::max(from, look_on_limit(search, line.length));
     return end < line.length ? end : line.length;
 }
 
@@ -99,13 +104,24 @@ const char *searched_line(const Search &search, const History &history, int inde
     return history_line(history, index);
 }
 
+// Where in text the search's text begins, in the part of it from `first`
+// to `last` that a match must lie within: going back, the place nearest
+// `last`; going on, the one nearest `first`.
+bool match_within(const Search &search, const char *text, std::size_t first, std::size_t last,
+                  std::size_t *at) {
+    for (std::size_t step = 0; first + step + search.length <= last; ++step) {
+        *at = search.backwards ? last - search.length - step : first + step;
+        if (std::memcmp(text + *at, search.text, search.length) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Looks from line `from` on, in the search's direction, for the text, and
 // shows the first match; false where there is none, the line as it was.
 // The line the search began on is looked over as readline looks over it
 // from the cursor, unless `whole_start`: then all of it.
 bool find_from(Search &search, History &history, Line &line, int from, bool whole_start) {
-    if (from > history.count)
-        from = history.count;
     for (int index = from; search.length > 0 && index >= 0 && index <= history.count;
          index += search.backwards ? -1 : 1) {
         std::size_t length;
@@ -120,19 +136,16 @@ bool find_from(Search &search, History &history, Line &line, int from, bool whol
         else if (index == search.start && !whole_start)
             first = search.saved_cursor;
         whole_start = false;
-        // Going back, the match nearest the end (of the part looked at).
-        for (std::size_t step = 0; first + step + search.length <= last; ++step) {
-            std::size_t at = search.backwards ? last - search.length - step : first + step;
-            if (std::memcmp(text + at, search.text, search.length) == 0) {
-                search.failed = false;
-                search.matched = true;
-                search.found = index;
-                history.recalled = index;
-                set_line(line, text, length);
-                line.cursor = at;
-                set_search_prompt(search);
-                return true;
-            }
+        std::size_t at;
+        if (match_within(search, text, first, last, &at)) {
+            search.failed = false;
+            search.matched = true;
+            search.found = index;
+            history.recalled = index;
+            set_line(line, text, length);
+            line.cursor = at;
+            set_search_prompt(search);
+            return true;
         }
     }
     return false;
@@ -144,15 +157,16 @@ bool find_from(Search &search, History &history, Line &line, int from, bool whol
 bool find_again(Search &search, History &history, Line &line) {
     std::size_t length;
     const char *text = searched_line(search, history, search.found, &length);
-    for (std::size_t at = line.cursor; search.backwards ? at-- > 0 : ++at + search.length <= length;) {
-        if (at + search.length <= length && std::memcmp(text + at, search.text, search.length) == 0) {
-            line.cursor = at;
-            set_search_prompt(search);
-            return true;
-        }
+    // Going back, a match that begins before the match; going on, after it.
+    std::size_t first = search.backwards ? 0 : line.cursor + 1;
+    std::size_t last = search.backwards ? std::min(length, line.cursor + search.length - 1) : length;
+    std::size_t at;
+    if (match_within(search, text, first, last, &at)) {
+        line.cursor = at;
+        set_search_prompt(search);
+        return true;
     }
-    int next = search.found + (search.backwards ? -1 : 1);
-    return next <= history.count && find_from(search, history, line, next, false);
+    return find_from(search, history, line, search.found + (search.backwards ? -1 : 1), false);
 }
 
 // The search turned while its text is not found: readline's look goes on
@@ -167,7 +181,7 @@ bool find_after_turn(Search &search, History &history, Line &line) {
         return find_from(search, history, line, shown == search.start ? shown : shown - 1, false);
     if (shown == 0)
         return find_from(search, history, line, 0, true);
-    return shown < history.count && find_from(search, history, line, shown + 1, false);
+    return find_from(search, history, line, shown + 1, false);
 }
 
 // Where readline's look on, having found nothing, stops: on the last line
@@ -182,7 +196,7 @@ std::size_t look_on_stops(const Search &search, const History &history, const Li
         const char *text = searched_line(search, history, index, &length);
         bool found_again = search.matched && length == line.length && std::memcmp(text, line.text, length) == 0;
         if (length >= search.length && !found_again)
-            stop = length - search.length + 1;
+            stop = look_on_limit(search, length);
     }
     return std::min(stop, line.length);
 }
@@ -269,8 +283,7 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
             } else if (turned) {
                 std::size_t oldest;
                 searched_line(search, history, 0, &oldest);
-                std::size_t stop = oldest >= search.length ? oldest - search.length + 1 : 0;
-                line.cursor = look_on_stops(search, history, line, search.found, stop);
+                line.cursor = look_on_stops(search, history, line, search.found, look_on_limit(search, oldest));
             } else {
                 line.cursor = look_on_ends(search, line, line.cursor);
             }
@@ -278,22 +291,19 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
             *not_found = true;
             return true;
         }
-        if (search.length == 0 && search.last_length > 0) {
-            // Again, for the last search's text, from where this one began.
+        if (search.length == 0) {
+            // Again, for the last search's text, from where this one began
+            // (with none yet, the empty text finds nothing).
             std::memcpy(search.text, search.last, search.last_length);
             search.length = search.last_length;
             search_from(search, history, line, search.found);
-        } else if (turned && search.length > 0) {
+        } else if (turned) {
             // Turned at a match: readline's look begins at the match itself,
             // and finds it again.
             set_search_prompt(search);
-        } else if (search.length > 0) {
-            if (!find_again(search, history, line)) {
-                search.failed = true;
-                show_not_found(search, history, line);
-            }
-        } else {
-            search_from(search, history, line, search.found + (search.backwards ? -1 : 1));
+        } else if (!find_again(search, history, line)) {
+            search.failed = true;
+            show_not_found(search, history, line);
         }
         *not_found = search.failed;
         return true;
