@@ -19,9 +19,6 @@
 // cost the kernel about twice the time.
 char pass_output[1 << 16];
 std::size_t pass_length = 0;
-namespace {
-std::size_t pass_start = 0;
-}
 
 bool colours = false;
 int terminal_colours = 8;
@@ -38,6 +35,9 @@ bool colour_refused() {
 }
 
 namespace {
+
+// Where the pass's output not yet written begins in the buffer.
+std::size_t pass_start = 0;
 
 // Where the buffer is empty: at the file's offset's place (see pass_output),
 // or at its start.
