@@ -2,9 +2,9 @@
 // choices have in common, and the line that results, as tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 

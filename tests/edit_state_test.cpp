@@ -127,7 +127,6 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         // As readline: a match that begins at the cursor or before it,
         // though it goes on past it.
         {"Ctrl-R finds the match that the cursor stands in", "xab" + LEFT + "\x12" "ab\x0b", "x", 1},
-
         {"Ctrl-W in a search adds the rest of the word at the match", ".d2\xE6\x96\x87 \x12\x17",
          ".d2\xE6\x96\x87 ", 7},
         {"Ctrl-W in a search on an empty line adds nothing", "\x12\x17" "c", "", 0},
