@@ -151,13 +151,18 @@ void show_relocations(int entries, int table_offset) {
     }
 }
 
-void show_pe_signature() {
+// The four bytes at pe_offset, wherever the walk's cursor stopped: entries
+// that run past 0x3C leave the cursor off that place, and a verdict on any
+// other bytes would call a valid PE not one.
+void show_pe_signature(std::uint32_t pe_offset) {
     // The signature may lie past the window's end in a perfectly valid file.
-    if (cursor + 4 > LAST_POSITION) {
+    if (std::int64_t(pe_offset) + 3 > LAST_POSITION) {
         // "\n\n\tPE标识不在前500字节内，无法检查！\n"
         print_text_in(UNCHECKED, "\n\n\tPE\xB1\xEA\xCA\xB6\xB2\xBB\xD4\xDA\xC7\xB0" "500\xD7\xD6\xBD\xDA\xC4\xDA\xA3\xAC\xCE\xDE\xB7\xA8\xBC\xEC\xB2\xE9\xA3\xA1\n"sv);
         return;
     }
+    cursor = int(pe_offset) - 1;
+    address = pe_offset;
     // "\n\nPE标识：%c%c%c%c\n"
     char characters[4];
     for (int i = 0; i < 4; ++i)
@@ -195,7 +200,7 @@ void show_pe_regions(std::uint32_t pe_offset) {
     print_text_in(DOS_STUB, "\n\n\xB2\xE5\xD7\xAE\xB3\xCC\xD0\xF2\xA3\xBA\n"sv);
     show_column_header();
     dump_bytes(std::int64_t(pe_offset) - STUB_START);
-    show_pe_signature();
+    show_pe_signature(pe_offset);
 }
 
 }  // namespace

@@ -502,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string w = window_of(f);
                      return mz_pass(f, HEADER + rows(w, 0x1E, 0x3B) + pointer_line(0x20) + HEADER +
                                            rows(w, 0x3C, 0x3F) + STUB_CAPTION + HEADER + no_rows(0x40) +
-                                           signature_part(w, 0x40) + "\n\n");
+                                           signature_part(w, 0x20) + "\n\n");
                  }},
         // The bytes up to the table end on a row boundary: a bare label.
         FileCase{"OneRelocationAt0x20",
@@ -522,7 +522,9 @@ INSTANTIATE_TEST_SUITE_P(
                                            after_gap(w));
                  }},
         // The entries run past 0x3C: no gap, and the regions after them are
-        // taken from the cursor while e_lfanew is still read from 0x3C.
+        // taken from the cursor while e_lfanew is still read from 0x3C; the
+        // signature is the one at e_lfanew, a PE's, not the bytes after
+        // the cursor.
         FileCase{"RelocationsAcrossThePointer",
                  [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0x40}}); },
                  [](const std::string &f) {
@@ -530,8 +532,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x3F) +
                                            "\n00000040: \n" + reloc_entries(w, 1, 2, 0x40) + pointer_line(0xD0) +
                                            HEADER + rows(w, 0x48, 0x4B) + STUB_CAPTION + HEADER +
-                                           rows(w, 0x4C, 0xDB) + signature_part(w, 0xDC) + "\n\n");
-                 }},
+                                           rows(w, 0x4C, 0xDB) + signature_part(w, 0xD0) + "\n\n");
+                 },
+                 gbk("\n\nPE标识：") + std::string("PE\0\0\n", 5) + HEADER + "000000D0: 50 45 00 00 \n\n" + PROMPT},
         // A table that begins before 0x1E is shown from 0x1E on.
         FileCase{"RelocationTableAt0", [] { return with_fields(usual_pe(), {{0x06, 2}, {0x18, 0}}); },
                  two_relocations_from_0x1E},
@@ -563,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x38) + "\n" +
                                            reloc_entries(w, 1, 1, 0x39) + pointer_line(0xD0) + HEADER +
                                            rows(w, 0x3D, 0x40) + STUB_CAPTION + HEADER + rows(w, 0x41, 0xD0) +
-                                           signature_part(w, 0xD1) + "\n\n");
+                                           signature_part(w, 0xD0) + "\n\n");
                  }},
         // 65535 entries: captions only while a byte is left to show.
         FileCase{"RelocationCountBeyondTheWindow",
@@ -573,8 +576,25 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string walk = HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 117, 0x1E) +
                                         gbk("重定位项118：\n") + rows(w, 0x1F2, 0x1F3) + "\n";
                      return mz_pass(f, walk + pointer_line(0xD0) + HEADER + no_rows(0x1F4) + STUB_CAPTION +
-                                           HEADER + no_rows(0x1F4) + PE_OUT_OF_WINDOW + "\n\n");
+                                           HEADER + no_rows(0x1F4) + signature_part(w, 0xD0) + "\n\n");
                  }},
+        // The entries take the cursor to 499 and the signature stands in
+        // the window's last four positions: it is still judged, there.
+        FileCase{"RelocationsToTheWindowsEndWithTheSignatureInIt",
+                 [] {
+                     std::string f = with_fields(usual_pe(), {{0x06, 0xFFFF}, {0x18, 0x1E}});
+                     put32(f, 0x3C, 0x1F0);
+                     f.replace(0x1F0, 4, std::string("PE\0\0", 4));
+                     return f;
+                 },
+                 [](const std::string &f) {
+                     std::string w = window_of(f);
+                     std::string walk = HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 117, 0x1E) +
+                                        gbk("重定位项118：\n") + rows(w, 0x1F2, 0x1F3) + "\n";
+                     return mz_pass(f, walk + pointer_line(0x1F0) + HEADER + no_rows(0x1F4) + STUB_CAPTION +
+                                           HEADER + no_rows(0x1F4) + signature_part(w, 0x1F0) + "\n\n");
+                 },
+                 gbk("PE标识：") + std::string("PE\0\0\n", 5) + HEADER + "000001F0: 50 45 00 00 \n\n" + PROMPT},
         // The relocation table lies past the window: the block runs to its
         // end, and no entry gets a caption.
         FileCase{"RelocationTablePastTheWindow",
@@ -583,7 +603,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string w = window_of(f);
                      return mz_pass(f, HEADER + RELOC_ROW_START + "00 00 \n" + rows(w, 0x20, 0x1F3) + "\n" +
                                            pointer_line(0xD0) + HEADER + no_rows(0x1F4) + STUB_CAPTION + HEADER +
-                                           no_rows(0x1F4) + PE_OUT_OF_WINDOW + "\n\n");
+                                           no_rows(0x1F4) + signature_part(w, 0xD0) + "\n\n");
                  }},
         // Two bytes: an MZ header whose every other field reads 0.
         FileCase{"OnlyTheSignature", [] { return std::string("MZ"); },
