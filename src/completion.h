@@ -68,11 +68,10 @@ std::size_t common_start(const Choice *choices, int count, CharacterLength chara
 // the folder or in text), with the word's own quote where it has one, or
 // else ' (" for a name holding '). Where `whole`, text is all of one
 // choice: a folder gets its '/', a file its closing quote and a space after
-// it, unless the
-// closing quote is there already or the cursor stands inside a word, where
-// the rest of the word is left as it is. The new cursor follows what was
-// put in. False, and out untouched, where nothing changes or it does not
-// fit.
+// it, unless the closing quote is there already or the cursor stands inside
+// a word, where the rest of the word is left as it is. The new cursor
+// follows what was put in. False, and out untouched, where nothing changes
+// or it does not fit.
 bool completed_line(const char *line, std::size_t length, std::size_t cursor, const CompletionWord &word,
                     const char *text, std::size_t text_length, bool whole, bool folder, char *out,
                     std::size_t size, std::size_t *out_length, std::size_t *out_cursor);

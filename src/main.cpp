@@ -1,10 +1,10 @@
-// The program's entry: the console layer set up, the loop run, the
+// The program's entry: the platform set up, the loop run, the
 // terminal left as it was found, and the loop's status.
 #include "inspector.h"
-#include "platform.h"
+#include "output.h"
 
 int main() {
-    start_console();
+    use_console(start_console());
     int status = run_inspector();
     stop_console();
     return status;

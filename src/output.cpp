@@ -29,6 +29,14 @@ long long output_offset = -1;
 bool write_failed = false;
 bool read_failed = false;
 
+void use_console(const ConsoleTraits &traits) {
+    colours = traits.colours;
+    terminal_colours = traits.terminal_colours;
+    dark_background = traits.dark_background;
+    colours_only = traits.colours_only;
+    output_offset = traits.output_offset;
+}
+
 bool colour_refused() {
     const char *no_colour = std::getenv("NO_COLOR");
     return no_colour != nullptr && no_colour[0] != '\0';

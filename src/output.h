@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform.h"
+
 // The pass's output as printed so far, up to pass_length (where it starts,
 // output.cpp says). Only output.cpp writes it out; it is here for the
 // inline print below, as stdio's buffer is for putc.
@@ -30,28 +32,23 @@ inline void print_bytes(const char *text, std::size_t length) {
 inline void print_text(std::string_view text) {
     print_bytes(text.data(), text.size());
 }
+// The platform's traits of the streams, kept from use_console for the
+// whole run (ConsoleTraits in platform.h says what each is).
 // Styles of text, at a real terminal or console only, as the sequences
 // (ECMA-48's SGR, ESC [ ... m) that start them; what they stand for is the
 // business of the layers above. Whether they are written is decided once,
-// in start_console: off on a pipe or a file, when NO_COLOR is set and not
-// empty, and on Linux where TERM is unset, dumb, or names a terminal with
-// no colours. A Windows console that takes no such sequences gets them as
-// its own text attributes.
+// by the platform at start: off on a pipe or a file, when NO_COLOR is set
+// and not empty, and on Linux where TERM is unset, dumb, or names a
+// terminal with no colours. A Windows console that takes no such sequences
+// gets them as its own text attributes.
 extern bool colours;
-// How many colours the terminal shows where colour is on: 8, 16 or 256.
 extern int terminal_colours;
-// The background is known to be black: the Linux console, and a Windows
-// console coloured through its attributes whose background is black.
 extern bool dark_background;
-// Styles show as colours only, sixteen at most, and no bold, dim or
-// underline: a Windows console coloured through its attributes whose
-// background is not black. Each region then has a colour of its own; the
-// console layer puts in another where one does not read on its background.
 extern bool colours_only;
-// Where standard output's next byte lands in its file, as start_console
-// finds it, and counted on from there; -1 where the output is no file (a
-// pipe, a terminal, a console).
+// As the platform found it, and counted on from there by each write.
 extern long long output_offset;
+// Keeps what the platform learnt at start, before the first pass.
+void use_console(const ConsoleTraits &traits);
 inline void print_style(std::string_view sequence) {
     if (colours)
         print_text(sequence);

@@ -9,13 +9,32 @@
 #include <cstddef>
 #include <string_view>
 
+// What the platform learns of the streams at start, handed to the core
+// (use_console, output.h), which prints by it.
+struct ConsoleTraits {
+    // Styles are written: a real terminal or console shows them, and the
+    // user has not refused colour (output.h says when).
+    bool colours = false;
+    // How many colours the terminal shows where colour is on: 8, 16 or 256.
+    int terminal_colours = 8;
+    // The background is known to be black: the Linux console, and a Windows
+    // console coloured through its attributes whose background is black.
+    bool dark_background = false;
+    // Styles show as colours only, sixteen at most, and no bold, dim or
+    // underline: a Windows console coloured through its attributes whose
+    // background is not black. The platform puts in another colour where
+    // one does not read on its background.
+    bool colours_only = false;
+    // Where standard output's next byte lands in its file; -1 where the
+    // output is no file (a pipe, a terminal, a console).
+    long long output_offset = -1;
+};
+
 // ---- Defined by each platform.
 
 // Once, before anything is printed or read: learns whether standard output
-// and input are a terminal or console and what a terminal shows, and sets
-// colours, terminal_colours, dark_background and colours_only, and on Linux,
-// where standard output is a file, output_offset (output.h).
-void start_console();
+// and input are a terminal or console and what a terminal shows.
+ConsoleTraits start_console();
 // Once, at the end: leaves a terminal in the modes it was found in.
 void stop_console();
 
@@ -64,10 +83,5 @@ void note_read_failure(int error);
 // Whether the user asks for no colour: NO_COLOR set and not empty
 // (no-color.org).
 bool colour_refused();
-
-// The first byte of one of GBK's two-byte characters.
-inline bool is_gbk_lead(unsigned char byte) {
-    return byte >= 0x81 && byte <= 0xFE;
-}
 
 #endif

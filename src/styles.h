@@ -1,9 +1,9 @@
 // What each part of a report looks like at a terminal with colours: the
 // regions of a DOS header, the verdicts and the labels, each mapped here,
-// in one place, to a style of the console layer. Two palettes: one of the
-// 256 colours, every colour at a contrast of 3:1 or more on a black and on
-// a white background alike, and one of the basic colours for terminals
-// with 8 or 16.
+// in one place, to a style (a terminal sequence, output.h). Two palettes:
+// one of the 256 colours, every colour at a contrast of 3:1 or more on a
+// black and on a white background alike, and one of the basic colours for
+// terminals with 8 or 16.
 #ifndef MZINSPECT_STYLES_H
 #define MZINSPECT_STYLES_H
 

@@ -1,5 +1,5 @@
 // The byte window and its loading: the file's bytes as they are on disk,
-// read through the console layer, which has the platform's files.
+// read through the platform (platform.h), which has the files.
 #include "window.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// The console layer's output where a pass outgrows its buffer: everything
+// The platform's output where a pass outgrows its buffer: everything
 // arrives, in order, and at a terminal a GBK character that the buffer's end
 // cuts in two still converts whole.
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ std::string shown_on_a_terminal(void (*print)(), const char *locale = "C.UTF-8")
     if (pid == 0) {
         setenv("LC_ALL", locale, 1);
         setenv("TERM", "dumb", 1);
-        start_console();
+        use_console(start_console());
         print();
         flush_output();
         _exit(0);

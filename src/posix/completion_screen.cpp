@@ -101,7 +101,7 @@ void list_matches(const Matches &matches, Screen &screen) {
         if (answer != 'y' && answer != 'Y' && answer != ' ')
             return;
     }
-    int columns = window_columns();
+    int columns = terminal_columns();
     int widest = 0;
     for (int i = 0; i < count; ++i) {
         const Choice &match = matches.list[i];
@@ -114,7 +114,7 @@ void list_matches(const Matches &matches, Screen &screen) {
     int column_width = widest + 2;
     int per_row = std::max(1, columns / column_width);
     int rows = (count + per_row - 1) / per_row;
-    int page = std::max(1, window_rows() - 1);
+    int page = std::max(1, terminal_rows() - 1);
     for (int row = 0, shown_rows = 0; row < rows; ++row, ++shown_rows) {
         if (shown_rows == page) {
             write_text("--More--");

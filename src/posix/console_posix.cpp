@@ -1,4 +1,4 @@
-// The console layer on Linux (and other POSIX systems). Output goes out with
+// The platform on Linux (and other POSIX systems). Output goes out with
 // write(2): as it is to a pipe, a file or a GBK terminal, converted with
 // iconv for a terminal of another character set. Lines typed at a terminal
 // are read through line_editor.h, and a typed path that does not exist as
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gbk.h"
 #include "line_editor.h"
 #include "output.h"
 #include "platform.h"
@@ -101,21 +102,23 @@ long long offset_in_output_file() {
 
 }  // namespace
 
-void start_console() {
+ConsoleTraits start_console() {
     // A closed pipe then fails the write, and the program ends with status 1.
     std::signal(SIGPIPE, SIG_IGN);
-    output_offset = offset_in_output_file();
+    ConsoleTraits traits;
+    traits.output_offset = offset_in_output_file();
     bool terminal_output = isatty(1);
-    colours = terminal_output && can_move_cursor() && !colour_refused();
-    if (colours) {
-        terminal_colours = colours_of_terminal();
-        colours = terminal_colours >= 8;
-        dark_background = std::strcmp(std::getenv("TERM"), "linux") == 0;
+    traits.colours = terminal_output && can_move_cursor() && !colour_refused();
+    if (traits.colours) {
+        traits.terminal_colours = colours_of_terminal();
+        traits.colours = traits.terminal_colours >= 8;
+        traits.dark_background = std::strcmp(std::getenv("TERM"), "linux") == 0;
     }
+    bool colours = traits.colours;
     typed_at_terminal = isatty(0);
     errors_at_terminal = isatty(2);
     if (!terminal_output && !typed_at_terminal && !errors_at_terminal)
-        return;
+        return traits;
     // Only to learn what the terminal shows: nothing of the program's own
     // follows the locale.
     std::setlocale(LC_CTYPE, "");
@@ -133,6 +136,7 @@ void start_console() {
     if (typed_at_terminal || colours)
         handle_exit_signals(terminal_output, colours || line_editing, colours,
                             utf8 ? TerminalBytes::UTF8 : is_gbk(charset) ? TerminalBytes::GBK : TerminalBytes::SINGLE);
+    return traits;
 }
 
 void stop_console() {

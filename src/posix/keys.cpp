@@ -104,7 +104,7 @@ bool wait_for_keys(int timeout) {
         keys.ended = true;
         return false;
     }
-    long got = read_typed(keys.bytes, sizeof keys.bytes, timeout, keys.redraw);
+    long got = read_terminal_bytes(keys.bytes, sizeof keys.bytes, timeout, keys.redraw);
     if (got < 0)
         keys.ended = true;
     if (got <= 0)

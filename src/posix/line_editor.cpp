@@ -43,7 +43,7 @@ void draw_line() {
     static char drawn[DRAWING_SIZE];
     EditState &state = editor().state;
     Screen &screen = editor().screen;
-    write_all(1, drawn, draw(screen, shown_prompt(state, prompt), state.line, window_columns(), drawn));
+    write_all(1, drawn, draw(screen, shown_prompt(state, prompt), state.line, terminal_columns(), drawn));
 }
 
 // After a resize or Ctrl-Z and fg the screen is not what was drawn.

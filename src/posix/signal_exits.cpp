@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "gbk.h"
 #include "platform.h"
 #include "posix_write.h"
 

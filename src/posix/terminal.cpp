@@ -138,11 +138,11 @@ const cc_t *found_keys() {
     return terminal.found.c_cc;
 }
 
-int window_columns() {
+int terminal_columns() {
     return terminal.columns;
 }
 
-int window_rows() {
+int terminal_rows() {
     return terminal.rows;
 }
 
@@ -154,7 +154,7 @@ int echoed_ahead() {
     return terminal.echoed_ahead;
 }
 
-long read_typed(char *bytes, std::size_t size, int timeout, void (*redraw)()) {
+long read_terminal_bytes(char *bytes, std::size_t size, int timeout, void (*redraw)()) {
     sigset_t waiting, outside;
     sigemptyset(&waiting);
     sigaddset(&waiting, SIGWINCH);

@@ -32,9 +32,9 @@ void take_back_terminal();
 bool terminal_edits();
 // The terminal's own editing keys as found (VERASE and so on).
 const cc_t *found_keys();
-// The window's size, as last read (at the start, and after each resize).
-int window_columns();
-int window_rows();
+// The terminal's size, as last read (at the start, and after each resize).
+int terminal_columns();
+int terminal_rows();
 
 // Where the plain reading echoes typed keys: the descriptor (-1: nowhere,
 // as the terminal was found not echoing), and how many bytes typed before
@@ -45,7 +45,7 @@ int echoed_ahead();
 // Waits up to timeout ms (-1: for ever) for typed bytes and reads them into
 // bytes: their count, 0 where none came in time, -1 at the end of input.
 // While it waits, a resize or a return from Ctrl-Z calls redraw.
-long read_typed(char *bytes, std::size_t size, int timeout, void (*redraw)());
+long read_terminal_bytes(char *bytes, std::size_t size, int timeout, void (*redraw)());
 
 void write_text(const char *text);
 void ring_bell();

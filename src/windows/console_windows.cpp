@@ -20,6 +20,7 @@
 
 #include "console_text.h"
 #include "disguising.h"
+#include "gbk.h"
 #include "output.h"
 #include "platform.h"
 #include "tab_completion.h"
@@ -36,13 +37,17 @@ int console_column = 0;
 bool styles_by_attributes = false;
 WORD found_attributes = 0;
 
+// What start_console learnt, kept here for the writes, and handed to the
+// core.
+ConsoleTraits console;
+
 // Where the background found is not black (colours_only): for each of the
 // console's sixteen colours, the one written for it: itself where it reads
 // on that background (a contrast of 3:1 or more, as WCAG reckons it, in
 // the console's own colour table) and is not the colour of the text found,
-// else one of those that the palette of
-// colours only leaves free (white, bright white, bright blue, blue, red,
-// black) that reads and stands for no other, else its other brightness.
+// else one of those that the palette of colours only leaves free (white,
+// bright white, bright blue, blue, red, black) that reads and stands for no
+// other, else its other brightness.
 WORD shown_colour[16];
 
 double luminance(COLORREF colour) {
@@ -119,14 +124,15 @@ WORD attributes_of(const char *parameters, std::size_t length) {
                                (ansi & 4 ? FOREGROUND_BLUE : 0) | (number >= 90 ? FOREGROUND_INTENSITY : 0));
             // (With colours only, 30 to 37 are the dark ones, whatever the
             // brightness of the text found.)
-            WORD kept = number >= 90 || colours_only ? WORD(~0x0F)
-                                                     : WORD(~(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE));
+            WORD kept = number >= 90 || console.colours_only
+                            ? WORD(~0x0F)
+                            : WORD(~(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE));
             attributes = WORD((attributes & kept) | colour);
             coloured = true;
         }
         number = 0;
     }
-    if (coloured && colours_only)
+    if (coloured && console.colours_only)
         attributes = WORD((attributes & ~0x0F) | shown_colour[attributes & 0x0F]);
     return attributes;
 }
@@ -157,7 +163,7 @@ BOOL WINAPI on_console_event(DWORD event) {
         Sleep(10);
     if (styles_by_attributes)
         SetConsoleTextAttribute(console_output, found_attributes);
-    else if (colours)
+    else if (console.colours)
         write_wide(console_output, L"\x18\x1b[0m", 5);
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
         ExitProcess(STATUS_CONTROL_C_EXIT);
@@ -184,13 +190,13 @@ bool write_raw(int fd, const char *bytes, std::size_t length) {
 // Where the console is coloured through its attributes, a run of text in
 // each style would be a write and a change of attributes, each a call that
 // the console answers, and slow (under Wine 150 reports took some hundred
-// times as long as with sequences). So the text goes out in one write in the attributes
-// found, and the attributes of its cells are painted over it in one call:
-// the cells laid out as the console lays them out (a line end goes to the
-// next row, a full row wraps, a wide character takes the cells that the
-// console gives it, one or two, learnt from where its cursor ends), moved
-// up as far as the write scrolled the buffer. Where no layout ends where
-// the cursor did, the text keeps the attributes found.
+// times as long as with sequences). So the text goes out in one write in
+// the attributes found, and the attributes of its cells are painted over it
+// in one call: the cells laid out as the console lays them out (a line end
+// goes to the next row, a full row wraps, a wide character takes the cells
+// that the console gives it, one or two, learnt from where its cursor
+// ends), moved up as far as the write scrolled the buffer. Where no layout
+// ends where the cursor did, the text keeps the attributes found.
 constexpr std::size_t MOST_SHOWN = 4096;
 constexpr std::size_t MOST_CELLS = 1 << 17;
 WORD unit_attributes[MOST_SHOWN + 16];
@@ -421,7 +427,7 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
 
 }  // namespace
 
-void start_console() {
+ConsoleTraits start_console() {
     DWORD mode = 0;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (GetConsoleMode(out, &mode)) {
@@ -432,20 +438,22 @@ void start_console() {
         // them, so that the tests can show the older consoles' way.
         const char *legacy = std::getenv("MZINSPECT_LEGACY_CONSOLE");
         CONSOLE_SCREEN_BUFFER_INFO info;
-        colours = !colour_refused();
-        if (colours && (legacy != nullptr && legacy[0] == '1' ? false
-                                                               : SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) == FALSE) {
-            colours = GetConsoleScreenBufferInfo(out, &info) != 0;
-            styles_by_attributes = colours;
-            found_attributes = colours ? info.wAttributes : 0;
+        console.colours = !colour_refused();
+        if (console.colours &&
+            (legacy != nullptr && legacy[0] == '1' ? false
+                                                   : SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) ==
+                FALSE) {
+            console.colours = GetConsoleScreenBufferInfo(out, &info) != 0;
+            styles_by_attributes = console.colours;
+            found_attributes = console.colours ? info.wAttributes : 0;
             wanted_attributes = found_attributes;
             console_width = info.dwSize.X > 0 ? info.dwSize.X : 80;
             console_height = info.dwSize.Y > 2 ? info.dwSize.Y : 25;
             // The console's own colours are chosen for its black background;
             // on another, each region has a colour of its own that reads there.
-            dark_background = (found_attributes & 0xF0) == 0;
-            colours_only = colours && !dark_background;
-            if (colours_only)
+            console.dark_background = (found_attributes & 0xF0) == 0;
+            console.colours_only = console.colours && !console.dark_background;
+            if (console.colours_only)
                 choose_shown_colours(out);
         }
     }
@@ -458,6 +466,7 @@ void start_console() {
     InitializeCriticalSection(&writing);
     if (console_output != nullptr || console_input != nullptr)
         SetConsoleCtrlHandler(on_console_event, TRUE);
+    return console;
 }
 
 void stop_console() {

@@ -1,4 +1,4 @@
-// The console interface over memory; see memory_console.h. The one file is
+// The platform over memory; see memory_console.h. The one file is
 // read from memory through the same calls as a file on disk.
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,6 +30,8 @@ std::uint32_t fault_state = 0;
 bool full = false;
 // The end of standard input is a failed read (EIO) rather than its end.
 bool input_fails = false;
+// Whether the run is at a terminal with colours.
+bool colours_on = false;
 // A descriptor that is always writable, for write_all's wait on EAGAIN.
 int writable = -1;
 
@@ -74,9 +76,8 @@ void set_memory_file(const void *bytes, std::size_t size) {
     file_size = size;
 }
 
-// As the real consoles have it: no colour where NO_COLOR asks for none.
 void set_memory_colours(bool on) {
-    colours = on && !colour_refused();
+    colours_on = on;
 }
 
 void set_memory_faults(std::uint32_t seed) {
@@ -105,7 +106,12 @@ std::string take_memory_errors() {
     return taken;
 }
 
-void start_console() {}
+// As the real consoles have it: no colour where NO_COLOR asks for none.
+ConsoleTraits start_console() {
+    ConsoleTraits traits;
+    traits.colours = colours_on && !colour_refused();
+    return traits;
+}
 
 void stop_console() {}
 

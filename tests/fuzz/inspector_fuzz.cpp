@@ -165,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
         hash = (hash ^ data[i]) * 16777619u;
     bool colour = hash & 1;
     // As the program's main runs the loop.
-    start_console();
     set_memory_colours(colour);
+    use_console(start_console());
     Run clean = run_once(input, 0);
     check_clean_run(clean, colour);
     // Where the processor's shuffle made the whole rows' cells, the table's
@@ -178,9 +178,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
         if (by_table.output != clean.output || by_table.status != clean.status)
             fail("the rows made from the table differ from the shuffle's", 0);
     }
-    output_offset = (long long)(hash >> 12);
+    ConsoleTraits into_a_file = start_console();
+    into_a_file.output_offset = (long long)(hash >> 12);
+    use_console(into_a_file);
     Run faulty = run_once(input, hash | 1);
-    output_offset = -1;
+    use_console(start_console());
     check_faulty_run(clean, faulty);
     stop_console();
     return 0;

@@ -1,4 +1,4 @@
-// A third console layer, for the fuzz target: standard input, the one file
+// A third platform, for the fuzz target: standard input, the one file
 // that can be opened, standard output and standard error all kept in memory,
 // so that a run makes no file and reopens no stream. Standard output goes
 // through the same write loop as on Linux (posix_write.h), over a write(2)
@@ -17,7 +17,7 @@ constexpr const char *MEMORY_FILE_PATH = "file.exe";
 void set_memory_input(const char *bytes, std::size_t size);
 // What the file at MEMORY_FILE_PATH holds.
 void set_memory_file(const void *bytes, std::size_t size);
-// Whether the next run is at a terminal with colours.
+// Whether the next run is at a terminal with colours (from start_console on).
 void set_memory_colours(bool on);
 // The faults of the next run's writes of standard output, drawn from seed
 // (0: none): EINTR, EAGAIN and short writes, which lose nothing, and, from
