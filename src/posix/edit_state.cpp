@@ -427,6 +427,9 @@ void start_line(EditState &state) {
 Outcome apply_key(EditState &state, int key) {
     state.bell = false;
     bool not_found = false;
+    // Ctrl-V in a search quotes the next byte into the text searched for.
+    if (state.search.on && key == 0x16)
+        return Outcome::LITERAL_NEXT;
     if (state.search.on && search_key(state.search, state.history, state.line, key, &not_found)) {
         state.bell = not_found;
         return Outcome::GOES_ON;
@@ -467,9 +470,15 @@ Outcome apply_pasted_key(EditState &state, int key) {
 }
 
 // Any byte, Enter's CR too, which the path reader then takes for white
-// space, as readline puts it in: as a typed byte, in the typing's undo step.
+// space, as readline puts it in: as a typed byte, in the typing's undo step;
+// while searching, into the text searched for.
 void insert_literal(EditState &state, int byte) {
-    if (byte != NO_KEY)
+    state.bell = false;
+    if (byte == NO_KEY)
+        return;
+    if (state.search.on)
+        search_literal(state.search, state.history, state.line, byte, &state.bell);
+    else
         (void)type_byte(state, byte);
 }
 
