@@ -213,6 +213,16 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Alt-. past the oldest line takes its word out", "a b\rc\r" + ALT_DOT + ALT_DOT + ALT_DOT, {"a b", "c"}, "",
          0},
         {"Alt-. takes the line before as edited", "3 \r" + UP + "0 " + DOWN + ALT_DOT, {"3 "}, "0", 1},
+        // Undo after Alt-. again: each word is a step, the one before taken
+        // out as undo takes it out.
+        {"Alt-. again, then undo: the line before the first word", "1\r2a\raa " + ALT_DOT + ALT_DOT + "\x1f",
+         {"1", "2a"}, "aa ", 3},
+        {"Alt-. past the oldest line, then undo: the typing before goes", "2a\raa " + ALT_DOT + ALT_DOT + "\x1f",
+         {"2a"}, "", 0},
+        {"Alt-. twice past the oldest line, then undo: the same", "1\r2a\raa " + ALT_DOT + ALT_DOT + ALT_DOT +
+         "\x1f", {"1", "2a"}, "", 0},
+        {"Alt-. past the oldest line: typing goes on in the typing before", "2a\raa " + ALT_DOT + ALT_DOT +
+         "b\x1f", {"2a"}, "", 0},
         {"Ctrl-G after a search: Up from where it began", "one\rtwo\r\x12" "one\x07" + UP, {"one", "two"}, "two",
          3},
         // Ctrl-V in a search quotes the next key into the text searched
