@@ -218,6 +218,39 @@ bool goes_on_typing(EditState &state, unsigned char byte) {
     return byte < 0x80 && typed_end_of(undo, step) - start < 20;
 }
 
+// Where the last word of a line begins, as the tool reads its paths: a
+// word in quotes is whole, from its opening quote to the one that closes
+// it (the four bytes '\'' in single quotes one apostrophe), and the word
+// after the closing quote begins there; an open quote runs to the end.
+std::size_t last_word_start(const char *text, std::size_t length) {
+    std::size_t start = length;
+    for (std::size_t at = 0; at < length;) {
+        if (is_white_space((unsigned char)text[at])) {
+            ++at;
+            continue;
+        }
+        start = at;
+        char quote = text[at];
+        if (!is_quote(quote)) {
+            while (at < length && !is_white_space((unsigned char)text[at]))
+                ++at;
+            continue;
+        }
+        for (++at; at < length; ++at) {
+            if (text[at] != quote)
+                continue;
+            if (quote == '\'' && length - at >= 4 && std::memcmp(text + at, "'\\''", 4) == 0) {
+                at += 3;
+                continue;
+            }
+            break;
+        }
+        if (at < length)
+            ++at;
+    }
+    return start;
+}
+
 // Alt-.: the last word of the line before, put in at the cursor; again at
 // once, the last word of the line before that, in its place. Each word put
 // in is an undo step of its own; again, the word before is taken out as its
@@ -262,7 +295,7 @@ void insert_last_word(EditState &state) {
     const char *text = line_as_shown(history, index, &length);
     while (length > 0 && is_white_space((unsigned char)text[length - 1]))
         --length;
-    std::size_t start = word_to_complete(text, length, length).start;
+    std::size_t start = last_word_start(text, length);
     // Where nothing goes in (no word, or a full line), no step.
     if (start < length && line.length + (length - start) < LINE_SIZE)
         remember_for_undo(state);
