@@ -252,6 +252,8 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          "3a", 0},
         {"Backspace after a failed look on: on from where it stopped", "a3b3c" + HOME + "\x13" "3\x13x\x7f", {},
          "a3b3c", 5},
+        {"Backspace after a failed look on past the line shown: from the cursor", "//\rb/" + UP + LEFT +
+         "\x13//\x7f", {"//"}, "//", 1},
         {"Backspace after a failed look on that nothing matched", "1" + LEFT + "\x13 un\x08", {}, "1", 1},
         {"Backspace after a failed look back: from the line's start", "uqy5\r\x12" "51\x08", {"uqy5"}, "uqy5", 0},
         {"Backspace after a failed look back: found at the start of the line shown", "5x\r5a5\r\x12" "51\x7f",

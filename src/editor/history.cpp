@@ -250,6 +250,12 @@ void search_from(Search &search, History &history, Line &line, int from) {
 // the lines past it. Where none is found, the line shown stays, and the
 // look stops as a failed one does.
 void look_on_from_look(Search &search, History &history, Line &line) {
+    // A look on that stopped past the line shown begins again there, at
+    // the cursor, as readline's does.
+    if (!search.backwards && search.look_line != search.found) {
+        search.look_line = search.found;
+        search.look_at = line.cursor;
+    }
     std::size_t length;
     const char *text = searched_line(search, history, search.look_line, &length);
     std::size_t from = std::min(search.look_at, length);
