@@ -1790,12 +1790,14 @@ class WindowsConsole(unittest.TestCase):
     def test_colours_where_the_console_refuses_terminal_sequences(self):
         """As on Windows 7 and 8.1: the console's text attributes, chosen for
         its black background, region by region (Wine shows them as the
-        bright and plain colours of a terminal)."""
+        bright and plain colours of a terminal). Blue (2.44) and magenta
+        (2.23) do not read on black in the legacy table: the stub is bright
+        white, the relocations bright magenta."""
         file = with_relocations(usual_pe(), 2, 0x24)
         captured = self.wine_colour_screen(file, MZINSPECT_LEGACY_CONSOLE="1")
         attributes = {"plain": (False, False, False, None), "mz signature": (False, False, False, 96),
                       "header fields": (False, False, False, 36), "pe pointer": (False, False, False, 93),
-                      "dos stub": (False, False, False, 94), "relocations": (False, False, False, 35),
+                      "dos stub": (False, False, False, 97), "relocations": (False, False, False, 95),
                       "pe signature": (False, False, False, 92)}
         self.assertEqual(colour_problems(captured, file, attributes, (False, False, False, 90)), [])
         self.assertEqual(line_style(captured, "Please input the file's path:"), (False, False, False, None))
