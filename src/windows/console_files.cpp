@@ -62,7 +62,8 @@ void write_errors(const char *text, std::size_t length) {
     }
     UINT code_page = console_input != nullptr ? CP_UTF8 : CP_ACP;
     static wchar_t converted[4 * 4096 + 256], shown[2 * (4 * 4096 + 256)];
-    int count = MultiByteToWideChar(code_page, 0, text, int(length), converted, int(sizeof converted / sizeof *converted));
+    int room = int(sizeof converted / sizeof *converted);
+    int count = MultiByteToWideChar(code_page, 0, text, int(length), converted, room);
     std::size_t used = 0;
     for (int i = 0; i < count; ++i) {
         if (converted[i] == L'\n')

@@ -27,40 +27,50 @@
 
 namespace {
 
-// The column the console's cursor is at, for expanding tabs.
-int console_column = 0;
-
-// How the console shows the styles, and the attributes it had at start.
-bool by_attributes = false, with_sequences = false;
-WORD found_attributes = 0;
-WORD style_attributes[STYLE_COUNT];
-// The attributes of the style written last, for the text after it.
-WORD wanted_attributes = 0;
-// The console's buffer at the start, for how many rows a write may take.
-int console_width = 80, console_height = 25;
-
 constexpr std::size_t MOST_SHOWN = 4096;
 constexpr std::size_t MOST_CELLS = 1 << 17;
-// The units of a write being gathered, each unit's attributes and whether
-// it is a wide character; and the attributes of the cells it is painted in.
-wchar_t shown[MOST_SHOWN + 16];
-std::size_t shown_count = 0, shown_line_ends = 0;
-WORD unit_attributes[MOST_SHOWN + 16];
-bool unit_wide[MOST_SHOWN + 16];
-WORD cell_attributes[MOST_CELLS];
-// The cells a wide character takes here, 0 until a write has shown it.
-int wide_cells = 0;
-// The console as the last painted write left it, while nothing else has
-// moved its cursor: one call less a write.
-CONSOLE_SCREEN_BUFFER_INFO last_written;
-bool cursor_known = false;
-// Where a write ended is asked of the console (a call that takes as long as
-// the write, under Wine) until a write's layout has matched where the
-// console put its cursor, and then only every CHECK_EVERY writes, should the
-// buffer have been resized; between, the layout's own end stands for it.
+
+// The console as it was found at start, and how its styles show there.
+struct FoundConsole {
+    bool by_attributes = false, with_sequences = false;
+    WORD attributes = 0;
+    WORD styles[STYLE_COUNT] = {};
+    // The buffer's size, for how many rows a write may take.
+    int width = 80, height = 25;
+} found;
+
+// What the writes know of the console's cursor and layout.
+struct Cursor {
+    // The column it is at, for expanding tabs.
+    int column = 0;
+    // The cells a wide character takes here, 0 until a write has shown it.
+    int wide_cells = 0;
+    // The console as the last painted write left it, while nothing else
+    // has moved its cursor (known): one call less a write.
+    CONSOLE_SCREEN_BUFFER_INFO last_written{};
+    bool known = false;
+    // Where a write ended is asked of the console (a call that takes as
+    // long as the write, under Wine) until a write's layout has matched
+    // where the console put its cursor, and then only every CHECK_EVERY
+    // writes, should the buffer have been resized; between, the layout's
+    // own end stands for it.
+    bool layout_matched = false;
+    int writes_unchecked = 0;
+} cursor;
 constexpr int CHECK_EVERY = 8;
-bool layout_matched = false;
-int writes_unchecked = 0;
+
+// The units of the write being gathered, each unit's attributes and
+// whether it is a wide character, and the attributes of the style written
+// last, for the text after it.
+struct Gathered {
+    wchar_t units[MOST_SHOWN + 16];
+    WORD attributes[MOST_SHOWN + 16];
+    bool wides[MOST_SHOWN + 16];
+    std::size_t count = 0, line_ends = 0;
+    WORD wanted = 0;
+} gathered;
+// The attributes of the cells a write is painted in.
+WORD cell_attributes[MOST_CELLS];
 
 // A write's text: its units, and each one's attributes and width.
 struct Units {
@@ -103,7 +113,7 @@ Layout lay_out(const Units &units, int start, int width, int wide, WORD *cells, 
             ++y;
         }
         std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x) - std::size_t(start);
-        fill_to(at, found_attributes);
+        fill_to(at, found.attributes);
         fill_to(at + std::size_t(taken), units.attributes[i]);
         x += taken;
         if (x >= width) {
@@ -111,7 +121,7 @@ Layout lay_out(const Units &units, int start, int width, int wide, WORD *cells, 
             ++y;
         }
     }
-    fill_to(std::size_t(y + 1) * std::size_t(width) - std::size_t(start), found_attributes);
+    fill_to(std::size_t(y + 1) * std::size_t(width) - std::size_t(start), found.attributes);
     return Layout{y, x};
 }
 
@@ -120,18 +130,18 @@ Layout lay_out(const Units &units, int start, int width, int wide, WORD *cells, 
 // there, or where both would and the wide characters' cells are not known.
 bool ask_where_it_ended(const Units &units, const CONSOLE_SCREEN_BUFFER_INFO &before, bool has_wide, int *wide,
                         COORD *end) {
-    writes_unchecked = 0;
-    layout_matched = false;
+    cursor.writes_unchecked = 0;
+    cursor.layout_matched = false;
     CONSOLE_SCREEN_BUFFER_INFO after;
     if (!GetConsoleScreenBufferInfo(console_output, &after))
         return false;
-    last_written = after;
-    cursor_known = true;
+    cursor.last_written = after;
+    cursor.known = true;
     *end = after.dwCursorPosition;
     COORD start = before.dwCursorPosition;
     int matches = 0;
     for (int cells = 1; cells <= 2; ++cells) {
-        if (wide_cells != 0 && cells != wide_cells)
+        if (cursor.wide_cells != 0 && cells != cursor.wide_cells)
             continue;
         Layout layout = lay_out(units, start.X, before.dwSize.X, cells, nullptr, 0);
         // A write that ends on the last row may have scrolled the buffer.
@@ -144,9 +154,9 @@ bool ask_where_it_ended(const Units &units, const CONSOLE_SCREEN_BUFFER_INFO &be
     }
     if (matches == 0 || (matches == 2 && has_wide))
         return false;
-    layout_matched = true;
+    cursor.layout_matched = true;
     if (has_wide)
-        wide_cells = *wide;
+        cursor.wide_cells = *wide;
     return true;
 }
 
@@ -174,25 +184,26 @@ bool write_painted(HANDLE console, const Units &units) {
     // text up to the first one goes out on its own, for its cursor says.
     const bool *first_wide = std::find(units.wides, units.wides + units.count, true);
     std::size_t split = std::size_t(first_wide - units.wides) + 1;
-    if (wide_cells == 0 && split < units.count)
+    if (cursor.wide_cells == 0 && split < units.count)
         return write_painted(console, part_of(units, 0, split)) &&
                write_painted(console, part_of(units, split, units.count - split));
     // Where the cursor is: where the last write left it, unless something
-    // else has written or been typed since (cursor_known is then false).
-    CONSOLE_SCREEN_BUFFER_INFO before = last_written;
-    bool placed = cursor_known || GetConsoleScreenBufferInfo(console_output, &before) != 0;
-    cursor_known = false;
+    // else has written or been typed since (cursor.known is then false).
+    CONSOLE_SCREEN_BUFFER_INFO before = cursor.last_written;
+    bool placed = cursor.known || GetConsoleScreenBufferInfo(console_output, &before) != 0;
+    cursor.known = false;
     if (!write_wide(console, units.text, units.count))
         return false;
     if (!placed)
         return true;
     bool has_wide = first_wide != units.wides + units.count;
-    bool asked = !layout_matched || (has_wide && wide_cells == 0) || writes_unchecked >= CHECK_EVERY;
-    int wide = has_wide ? wide_cells : 1;
+    bool asked = !cursor.layout_matched || (has_wide && cursor.wide_cells == 0) ||
+                 cursor.writes_unchecked >= CHECK_EVERY;
+    int wide = has_wide ? cursor.wide_cells : 1;
     COORD end{};
     if (asked && !ask_where_it_ended(units, before, has_wide, &wide, &end))
         return true;
-    writes_unchecked += asked ? 0 : 1;
+    cursor.writes_unchecked += asked ? 0 : 1;
     int width = before.dwSize.X, height = before.dwSize.Y;
     Layout layout = lay_out(units, before.dwCursorPosition.X, width, wide, cell_attributes, MOST_CELLS);
     if (!asked) {
@@ -200,9 +211,9 @@ bool write_painted(HANDLE console, const Units &units) {
         // last one have scrolled the buffer.
         int row = before.dwCursorPosition.Y + layout.rows;
         end = COORD{SHORT(layout.column), SHORT(row < height ? row : height - 1)};
-        last_written = before;
-        last_written.dwCursorPosition = end;
-        cursor_known = true;
+        cursor.last_written = before;
+        cursor.last_written.dwCursorPosition = end;
+        cursor.known = true;
     }
     paint(before, layout, end);
     return true;
@@ -210,7 +221,7 @@ bool write_painted(HANDLE console, const Units &units) {
 
 // Adds a unit to the write being gathered.
 void add_unit(wchar_t unit) {
-    shown[shown_count++] = unit;
+    gathered.units[gathered.count++] = unit;
 }
 
 // The styles' sequence that begins at text[p] (ESC [ ... m; no column of
@@ -223,7 +234,7 @@ std::size_t convert_sequence(const char *text, std::size_t length, std::size_t p
         ++end;
     if (end == length)
         return p;
-    if (!by_attributes) {
+    if (!found.by_attributes) {
         for (; p <= end; ++p)
             add_unit(wchar_t(text[p]));
         return p;
@@ -231,11 +242,11 @@ std::size_t convert_sequence(const char *text, std::size_t length, std::size_t p
     if (console_ending())
         return p;
     std::string_view parameters(text + p + 2, end - p - 2);
-    wanted_attributes = found_attributes;
+    gathered.wanted = found.attributes;
     for (int style = 0; style < STYLE_COUNT && text[end] == 'm'; ++style) {
         std::string_view sequence = region_style(Region(style));
         if (sequence.size() >= 3 && sequence.substr(2, sequence.size() - 3) == parameters)
-            wanted_attributes = style_attributes[style];
+            gathered.wanted = found.styles[style];
     }
     return end + 1;
 }
@@ -253,39 +264,39 @@ std::size_t convert_next(const char *text, std::size_t length, std::size_t p, bo
     if (byte == '\t') {
         do
             add_unit(L' ');
-        while (++console_column % 8 != 0);
+        while (++cursor.column % 8 != 0);
         return p + 1;
     }
     if (byte < 0x80) {
         if (byte == '\n') {
             add_unit(L'\r');
-            console_column = -1;
-            ++shown_line_ends;
+            cursor.column = -1;
+            ++gathered.line_ends;
         }
         add_unit(byte == 0 ? L' ' : wchar_t(byte));
-        console_column += 1;
+        cursor.column += 1;
         return p + 1;
     }
     if (p + 1 == length && is_gbk_lead(byte))
         return p;
-    if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, text + p, 2, shown + shown_count, 1) == 1) {
-        shown_count += 1;
-        console_column += 2;
+    if (MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, text + p, 2, gathered.units + gathered.count, 1) == 1) {
+        gathered.count += 1;
+        cursor.column += 2;
         *wide = true;
         return p + 2;
     }
     add_unit(L'.');
-    console_column += 1;
+    cursor.column += 1;
     return p + 1;
 }
 
 // The units gathered go out, unless a write before failed (go_on false);
 // Ctrl-C waits for no more than this write.
 bool flush_shown(bool go_on) {
-    bool written = go_on && (by_attributes ? write_painted(console_output, Units{shown, unit_attributes, unit_wide,
-                                                                                shown_count})
-                                           : write_wide(console_output, shown, shown_count));
-    shown_count = shown_line_ends = 0;
+    Units units{gathered.units, gathered.attributes, gathered.wides, gathered.count};
+    bool written = go_on && (found.by_attributes ? write_painted(console_output, units)
+                                                 : write_wide(console_output, gathered.units, gathered.count));
+    gathered.count = gathered.line_ends = 0;
     stop_if_ending();
     return written;
 }
@@ -301,23 +312,23 @@ bool is_wide_unit(wchar_t unit) {
 }  // namespace
 
 void start_sequences() {
-    with_sequences = true;
+    found.with_sequences = true;
 }
 
-void start_painting(WORD found, int width, int height, const WORD chosen[STYLE_COUNT]) {
-    by_attributes = true;
-    found_attributes = wanted_attributes = found;
-    console_width = width;
-    console_height = height;
-    std::copy(chosen, chosen + STYLE_COUNT, style_attributes);
+void start_painting(WORD attributes, int width, int height, const WORD chosen[STYLE_COUNT]) {
+    found.by_attributes = true;
+    found.attributes = gathered.wanted = attributes;
+    found.width = width;
+    found.height = height;
+    std::copy(chosen, chosen + STYLE_COUNT, found.styles);
 }
 
 bool painting() {
-    return by_attributes;
+    return found.by_attributes;
 }
 
 WORD attributes_found() {
-    return found_attributes;
+    return found.attributes;
 }
 
 bool write_to_console(const char *text, std::size_t length, std::size_t *taken) {
@@ -325,22 +336,23 @@ bool write_to_console(const char *text, std::size_t length, std::size_t *taken) 
     // At most as many rows a write as the painting has cells for, and as
     // the buffer holds: rows that scroll out of it before they are painted
     // keep the attributes found (Wine's console has only its window's).
-    std::size_t width = std::size_t(console_width), most_rows = std::size_t(console_height) - 2;
+    std::size_t width = std::size_t(found.width), most_rows = std::size_t(found.height) - 2;
     most_rows = std::min(most_rows, (MOST_CELLS - MOST_SHOWN) / width - 1);
     bool written = true;
     std::size_t p = 0;
     while (p < length) {
-        std::size_t first_unit = shown_count;
+        std::size_t first_unit = gathered.count;
         bool wide = false;
         std::size_t next = convert_next(text, length, p, &wide);
         if (next == p)
             break;
         p = next;
-        for (std::size_t unit = first_unit; by_attributes && unit < shown_count; ++unit) {
-            unit_attributes[unit] = wanted_attributes;
-            unit_wide[unit] = wide;
+        for (std::size_t unit = first_unit; found.by_attributes && unit < gathered.count; ++unit) {
+            gathered.attributes[unit] = gathered.wanted;
+            gathered.wides[unit] = wide;
         }
-        if (shown_count >= MOST_SHOWN || (by_attributes && shown_line_ends + shown_count / width >= most_rows))
+        bool rows_full = found.by_attributes && gathered.line_ends + gathered.count / width >= most_rows;
+        if (gathered.count >= MOST_SHOWN || rows_full)
             written = flush_shown(written);
     }
     written = flush_shown(written);
@@ -356,10 +368,10 @@ void write_message_painted(HANDLE console, const wchar_t *text, std::size_t coun
         if (part < count && text[part - 1] >= 0xD800 && text[part - 1] <= 0xDBFF)
             --part;
         for (std::size_t i = 0; i < part; ++i) {
-            unit_attributes[i] = found_attributes;
-            unit_wide[i] = is_wide_unit(text[i]);
+            gathered.attributes[i] = found.attributes;
+            gathered.wides[i] = is_wide_unit(text[i]);
         }
-        (void)write_painted(console, Units{text, unit_attributes, unit_wide, part});
+        (void)write_painted(console, Units{text, gathered.attributes, gathered.wides, part});
         text += part;
         count -= part;
         stop_if_ending();
@@ -368,13 +380,13 @@ void write_message_painted(HANDLE console, const wchar_t *text, std::size_t coun
 }
 
 void typed_at_console() {
-    console_column = 0;
-    cursor_known = false;
+    cursor.column = 0;
+    cursor.known = false;
 }
 
 void end_colour_for_event() {
-    if (by_attributes)
-        SetConsoleTextAttribute(console_output, found_attributes);
-    else if (with_sequences)
+    if (found.by_attributes)
+        SetConsoleTextAttribute(console_output, found.attributes);
+    else if (found.with_sequences)
         write_wide(console_output, L"\x18\x1b[0m", 5);
 }
