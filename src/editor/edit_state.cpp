@@ -71,9 +71,17 @@ void yank(EditState &state, int entry) {
     ring.yank_end = state.line.cursor;
 }
 
+// Alt-Y: only where the yank just made stands before the cursor (a search
+// since may have shown another line).
 void yank_pop(EditState &state) {
     KillRing &ring = state.kill_ring;
-    if (!state.last_was_yank || ring.count < 2) {
+    const Line &line = state.line;
+    bool yank_before_cursor = ring.yank_end == line.cursor && ring.yank_start <= ring.yank_end &&
+                              ring.yank_end <= line.length &&
+                              ring.yank_end - ring.yank_start == ring.length[ring.yanked] &&
+                              std::memcmp(line.text + ring.yank_start, ring.text[ring.yanked],
+                                          ring.length[ring.yanked]) == 0;
+    if (!state.last_was_yank || ring.count < 2 || !yank_before_cursor) {
         state.bell = true;
         return;
     }
@@ -825,9 +833,11 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::REVERSE_SEARCH_HISTORY:
     case Command::FORWARD_SEARCH_HISTORY:
         start_search(state.search, history, line, command == Command::REVERSE_SEARCH_HISTORY);
-        // The search is no key of its own: a kill before it and one that
-        // ends it make one entry, as in readline.
+        // The search is no key of its own, as in readline: the key after
+        // it goes on in a run of kills, yanks or Alt-. before it.
         state.this_is_kill = state.last_was_kill;
+        state.this_is_yank = state.last_was_yank;
+        state.this_is_last_word = state.last_was_last_word;
         break;
     case Command::HISTORY_SEARCH_BACKWARD: history_search(state, -1); break;
     case Command::HISTORY_SEARCH_FORWARD: history_search(state, 1); break;
@@ -917,6 +927,12 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::COUNT: break;
     }
     return Outcome::GOES_ON;
+}
+
+// A search ended by Ctrl-G or a lone Esc, which act on nothing else: the
+// run of kills, yanks or Alt-. before it ends too.
+void end_run(EditState &state) {
+    state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
 }
 
 // What this key did, for the next one.
@@ -1203,6 +1219,7 @@ Outcome search_byte(EditState &state, int byte) {
             keying.length = 0;
             keying.wait = -1;
             state.search.on = false;
+            end_run(state);
             return Outcome::GOES_ON;
         }
         return sequence_byte(state, byte);
@@ -1228,6 +1245,8 @@ Outcome search_byte(EditState &state, int byte) {
     bool not_found = false;
     if (search_key(state.search, state.history, state.line, byte, &not_found)) {
         state.bell = not_found;
+        if (!state.search.on)
+            end_run(state);
         return Outcome::GOES_ON;
     }
     return sequence_byte(state, byte);
