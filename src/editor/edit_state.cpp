@@ -67,6 +67,8 @@ void yank(EditState &state, int entry) {
     state.this_is_yank = true;
     ring.yanked = entry;
     ring.yank_start = state.line.cursor;
+    // The mark at the start of what is put in, as readline sets it.
+    state.mark = ring.yank_start;
     insert(state, ring.text[entry], ring.length[entry]);
     ring.yank_end = state.line.cursor;
 }
@@ -390,6 +392,8 @@ int count_of(const Keying &keying) {
     return keying.negative ? -value : value;
 }
 
+// A kill leaves the mark where the text was taken out (the cursor after
+// it), as readline's do, also where nothing was there to take.
 void kill_to(EditState &state, std::size_t to) {
     Line &line = state.line;
     remember_for_undo(state);
@@ -397,6 +401,7 @@ void kill_to(EditState &state, std::size_t to) {
         kill(state, to, line.cursor);
     else
         kill(state, line.cursor, to);
+    state.mark = line.cursor;
 }
 
 std::size_t chars_forward(const Line &line, std::size_t at, int count) {
@@ -567,7 +572,9 @@ void history_search(EditState &state, int direction) {
             char kept[LINE_SIZE];
             std::memcpy(kept, line.text, prefix);
             recall(history, line, index);
-            line.cursor = prefix;
+            // With nothing before the cursor, every line matches and
+            // readline moves as Up and Down do, to the line's end.
+            line.cursor = prefix > 0 ? prefix : line.length;
             return;
         }
     }
@@ -867,13 +874,22 @@ Outcome run(EditState &state, Command command, int key, int count) {
         if (count == 1)
             return self_insert(state, key) ? Outcome::GOES_ON : Outcome::LINE_FULL;
         // A count puts in as many as the line has room for, then rings:
-        // the line ends where the user's next key says.
+        // the line ends where the user's next key says. They are one undo
+        // step of their own, as readline puts them in at once: the typing
+        // before stays apart, and typing after goes on in it while it holds
+        // fewer than 20 bytes (in overwrite mode, never).
+        remember_for_undo(state);
+        state.undo.typed_start = line.cursor;
         for (int i = 0; i < count; ++i) {
             if (line_is_full(line)) {
                 state.bell = true;
                 break;
             }
-            self_insert(state, key);
+            if (state.overwrite && line.cursor < line.length && key != '\t')
+                erase(line, line.cursor, next_character(line, line.cursor));
+            char text = char(key);
+            insert(state, &text, 1);
+            state.undo.typed_end = state.overwrite ? Undo::NO_TYPING : line.cursor;
         }
         break;
     case Command::COMPLETE:
@@ -1245,6 +1261,13 @@ Outcome search_byte(EditState &state, int byte) {
         keying.length = 1;
         keying.wait = 0;
         return Outcome::MORE;
+    }
+    // Ctrl-J ends the search as a lone Esc does, the line found kept and
+    // not accepted: readline's search ends at either.
+    if (byte == '\n') {
+        state.search.on = false;
+        end_run(state);
+        return Outcome::GOES_ON;
     }
     // A key bound to quoted-insert (Ctrl-V, Ctrl-Q) quotes the next byte
     // into the text searched for, as readline 8.3 has it.
