@@ -337,6 +337,13 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
     }
 }
 
+std::string repeated(const std::string &text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 // readline's emacs functions beyond the keys above, each as bash's read -e
 // leaves the lines read (a key's sequence typed at once, the pauses as
 // marked): case, transposed words, Ctrl-X's keys, numeric arguments, the
@@ -395,6 +402,8 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-3 x is one undo step, the typing before apart", K("ab\x1b" "3x\x1f\x0d"), {"ab"}},
         {"typing after a count goes on in its step", K("ab\x1b" "3xyz\x1f\x0d"), {"ab"}},
         {"typing after a count of 22 is a step of its own", K("\x1b" "22.e1 \x1f\x0d"), {std::string(22, '.')}},
+        {"Alt-2 2 and a Chinese character: the character 22 times", K("\x1b" "22\xe6\x96\x87 \x0d"), {repeated("\xe6\x96\x87", 22) + " "}},
+        {"Alt-3 and a Chinese character is one step, the typing after in it", K("ab\x1b" "3\xe6\x96\x87x\x1f\x0d"), {"ab"}},
         {"Alt-3 x in overwrite mode is one step", K("\x1b[2~abc\x01\x1b" "3x\x1f\x0d"), {"abc"}},
         {"Ctrl-W leaves the mark where it killed", K("ab cd\x17\x01\x18\x18Q\x0d"), {"ab Q"}},
         {"Ctrl-K at the end leaves the mark there", K("-c/3 \x0b\x18\x18Q\x0d"), {"-c/3 Q"}},

@@ -672,6 +672,23 @@ bool self_insert(EditState &state, int c) {
     return type_byte(state, c);
 }
 
+// A character (length bytes) put in `count` times as one undo step.
+void put_in_counted(EditState &state, const char *character, std::size_t length, int count) {
+    Line &line = state.line;
+    remember_for_undo(state);
+    state.undo.typed_start = line.cursor;
+    for (int i = 0; i < count; ++i) {
+        if (line.length + length >= LINE_SIZE) {
+            state.bell = true;
+            break;
+        }
+        if (state.overwrite && line.cursor < line.length && character[0] != '\t')
+            erase(line, line.cursor, next_character(line, line.cursor));
+        insert(state, character, length);
+        state.undo.typed_end = state.overwrite ? Undo::NO_TYPING : line.cursor;
+    }
+}
+
 // The function bound, with the count of its argument; `key` the last byte
 // of its sequence.
 Outcome run(EditState &state, Command command, int key, int count) {
@@ -873,23 +890,24 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::SELF_INSERT:
         if (count == 1)
             return self_insert(state, key) ? Outcome::GOES_ON : Outcome::LINE_FULL;
+        // A character beyond ASCII is put in whole that often, as readline
+        // reads it whole: its bytes are gathered first.
+        if (count > 1 && key >= 0xC2 && key <= 0xF4) {
+            Keying &keying = state.keying;
+            keying.counted[0] = char(key);
+            keying.counted_length = 1;
+            keying.counted_need = key >= 0xF0 ? 4 : key >= 0xE0 ? 3 : 2;
+            keying.counted_count = count;
+            break;
+        }
         // A count puts in as many as the line has room for, then rings:
         // the line ends where the user's next key says. They are one undo
         // step of their own, as readline puts them in at once: the typing
         // before stays apart, and typing after goes on in it while it holds
         // fewer than 20 bytes (in overwrite mode, never).
-        remember_for_undo(state);
-        state.undo.typed_start = line.cursor;
-        for (int i = 0; i < count; ++i) {
-            if (line_is_full(line)) {
-                state.bell = true;
-                break;
-            }
-            if (state.overwrite && line.cursor < line.length && key != '\t')
-                erase(line, line.cursor, next_character(line, line.cursor));
-            char text = char(key);
-            insert(state, &text, 1);
-            state.undo.typed_end = state.overwrite ? Undo::NO_TYPING : line.cursor;
+        {
+            char byte = char(key);
+            put_in_counted(state, &byte, 1, count);
         }
         break;
     case Command::COMPLETE:
@@ -979,6 +997,7 @@ void start_line(EditState &state) {
     keying.argument = false;
     keying.takes_next = Command::UNBOUND;
     keying.typing_search = false;
+    keying.counted_need = 0;
     keying.wait = -1;
     keying.paste_step = false;
     // operate-and-get-next's line, shown to be edited again.
@@ -1302,6 +1321,25 @@ Outcome apply_key(EditState &state, int byte) {
         return next_byte_taken(state, byte);
     if (keying.typing_search)
         return byte == TIMED_OUT ? Outcome::GOES_ON : search_text_byte(state, byte);
+    if (keying.counted_need > 0 && byte != TIMED_OUT) {
+        // The bytes of a character typed with a count; one that is none of
+        // them ends it, as far as it came, and is a key of its own.
+        bool goes_on = (byte & 0xC0) == 0x80;
+        if (goes_on)
+            keying.counted[keying.counted_length++] = char(byte);
+        if (!goes_on || keying.counted_length == keying.counted_need) {
+            keying.counted_need = 0;
+            Undo &undo = state.undo;
+            int steps = undo.count;
+            put_in_counted(state, keying.counted, keying.counted_length, keying.counted_count);
+            if (undo.count == steps + 1)
+                undo.cursor_after[undo.count - 1] = state.line.cursor;
+            if (goes_on)
+                return Outcome::GOES_ON;
+        } else {
+            return Outcome::MORE;
+        }
+    }
     if (state.search.on && keying.length <= 1)
         return search_byte(state, byte);
     return sequence_byte(state, byte);

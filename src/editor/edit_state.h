@@ -72,6 +72,11 @@ struct Keying {
     bool digits = false;
     // The function being done was given an argument.
     bool given = false;
+    // A character beyond ASCII typed with a count: its bytes so far, how
+    // many it has, and the count, until it is whole and put in that often.
+    char counted[4];
+    std::size_t counted_length = 0, counted_need = 0;
+    int counted_count = 0;
     // A function that waits for the next byte.
     Command takes_next = Command::UNBOUND;
     int next_count = 1;
