@@ -2,9 +2,11 @@
 """Random key sequences played to the tool's line editor and to GNU
 readline (bash's read -e), each in a pseudo-terminal of its own, and the
 words each read compared: one to three lines of words (letters, digits,
-'/', '.', '-', a space, now and then a Chinese character) mixed with the
-keys the man page lists, each line ended by Enter. readline's lines are
-kept as the tool keeps them: neither an empty one nor the one before again.
+'/', '.', '-', a space, now and then a Chinese character) mixed with
+readline's default emacs keys, every binding of readline_emacs_keymap.txt
+(bind -p) read from that file, each of readline's functions as likely, by
+one of its keys; each line ended by Enter. readline's lines are kept as the
+tool keeps them: neither an empty one nor the one before again.
 
 readline runs on its built-in defaults but for the tool's one choice:
 edits to a recalled line are dropped at Enter (revert-all-at-newline on),
@@ -14,8 +16,16 @@ word read is named on the tool's standard error (a folder cannot be read);
 a word that Tab completes to a readable file outside it (an absolute path,
 /container_info.json) gets a report instead, and is taken out of readline's
 words;
-Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
+Ctrl-V and Ctrl-Q put in Tab, Enter or a letter. Functions left out by
+name are in LEFT_OUT_FUNCTIONS, each with its reason (bash's own among
+them); and, each for its reason:
 - Ctrl-D, which ends the input on an empty line;
+- Ctrl-@ (set-mark) in an incremental search: readline 8.2 hears no key
+  after it (neither Enter nor Ctrl-D), so that nothing is read;
+- Alt-P or Alt-N with no text, where none was searched for before, and a
+  key after it on that line that moves through the history or searches it:
+  readline shows the line empty (as the tool leaves it) but keeps its text
+  as the history's line being typed, which such a key brings back;
 - a name with a space put in by Tab: the tool quotes it ('x y/), as its
   words take quotes and no backslash, where readline escapes the space
   (x\\ y/); seen in readline's words, it is counted apart;
@@ -58,15 +68,122 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_session import Session  # noqa: E402
 
 PROMPT = b"Please input the file's path:"
-KEYS = {
-    "C-a": b"\x01", "C-e": b"\x05", "C-b": b"\x02", "C-f": b"\x06", "Left": b"\x1b[D", "Right": b"\x1b[C",
-    "Home": b"\x1b[H", "End": b"\x1b[F", "BS": b"\x7f", "Del": b"\x1b[3~", "M-b": b"\x1bb", "M-f": b"\x1bf",
-    "C-Left": b"\x1b[1;5D", "C-Right": b"\x1b[1;5C", "M-d": b"\x1bd", "M-BS": b"\x1b\x7f", "C-k": b"\x0b",
-    "C-u": b"\x15", "C-w": b"\x17", "C-y": b"\x19", "M-y": b"\x1by", "C-t": b"\x14", "C-_": b"\x1f",
-    "M-.": b"\x1b.", "C-r": b"\x12", "C-s": b"\x13", "C-g": b"\x07", "Up": b"\x1b[A", "Down": b"\x1b[B",
-    "C-p": b"\x10", "C-n": b"\x0e", "Tab": b"\t", "C-l": b"\x0c",
-    "C-v Tab": b"\x16\t", "C-v Enter": b"\x16\r", "C-v x": b"\x16x",
+# readline's default emacs bindings, as `bind -p` prints them.
+KEYMAP_FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "readline_emacs_keymap.txt")
+# Terminal keys by the names they are shown with; other sequences are shown
+# as C-x, M-x, C-x C-u and M-C-x.
+TERMINAL_KEYS = {
+    b"\x1b[A": "Up", b"\x1b[B": "Down", b"\x1b[C": "Right", b"\x1b[D": "Left", b"\x1b[H": "Home",
+    b"\x1b[F": "End", b"\x1bOA": "SS3-Up", b"\x1bOB": "SS3-Down", b"\x1bOC": "SS3-Right",
+    b"\x1bOD": "SS3-Left", b"\x1bOH": "SS3-Home", b"\x1bOF": "SS3-End", b"\x1b[1;5C": "C-Right",
+    b"\x1b[1;5D": "C-Left", b"\x1b[1;3C": "M-Right", b"\x1b[1;3D": "M-Left", b"\x1b[3~": "Del",
+    b"\x1b[3;5~": "C-Del", b"\x1b[2~": "Ins", b"\x1b[5~": "PgUp", b"\x1b[6~": "PgDn",
+    b"\x1b[200~": "paste",
 }
+# readline's functions that the differential plays none of, each with its
+# reason (their keys are left out with them):
+BASH_OWN = "bash's own, which the tool leaves out: its keys ring the bell as unbound keys do"
+LEFT_OUT_FUNCTIONS = {
+    "shell-backward-word": BASH_OWN, "shell-forward-word": BASH_OWN, "shell-kill-word": BASH_OWN,
+    "shell-backward-kill-word": BASH_OWN, "shell-transpose-words": BASH_OWN, "shell-expand-line": BASH_OWN,
+    "history-expand-line": BASH_OWN, "history-and-alias-expand-line": BASH_OWN, "alias-expand-line": BASH_OWN,
+    "glob-complete-word": BASH_OWN, "glob-expand-word": BASH_OWN, "glob-list-expansions": BASH_OWN,
+    "complete-command": BASH_OWN, "complete-hostname": BASH_OWN, "complete-username": BASH_OWN,
+    "complete-variable": BASH_OWN, "possible-command-completions": BASH_OWN,
+    "possible-hostname-completions": BASH_OWN, "possible-username-completions": BASH_OWN,
+    "possible-variable-completions": BASH_OWN, "display-shell-version": BASH_OWN,
+    "edit-and-execute-command": BASH_OWN, "magic-space": BASH_OWN, "spell-correct-word": BASH_OWN,
+    "dynamic-complete-history": BASH_OWN, "complete-into-braces": BASH_OWN,
+    "re-read-init-file": "reads the inputrc again, which is the inputrc's to test, and changes no line",
+    # Typed text stands for it: words of LETTERS, spaces and Chinese. Quotes
+    # and a backslash are the tool's quoting of paths (quotes rather than
+    # backslashes), and a lone byte beyond ASCII is no UTF-8 character.
+    "self-insert": "typed as the words' text",
+    # The same function as yank-last-arg, by its older name.
+    "insert-last-argument": "yank-last-arg's other name, played as that",
+}
+LEFT_OUT_KEYS = {"C-d": "ends the input on an empty line, and with it the rest of the sequence; Del is "
+                        "delete-char too"}
+
+
+def fixture_bindings():
+    """(function, sequence's bytes) for every binding of the fixture."""
+    bindings = []
+    with open(KEYMAP_FIXTURE, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r'^"((?:[^"\\]|\\.)*)": (\S+)$', line.rstrip("\n"))
+            if m:
+                bindings.append((m.group(2), readline_bytes(m.group(1))))
+    return bindings
+
+
+def readline_bytes(text):
+    """A sequence in readline's notation (\\e, \\C-x, \\NNN, \\\\, \\") as bytes."""
+    out, at = b"", 0
+    while at < len(text):
+        if text.startswith("\\C-", at):
+            c = text[at + 3]
+            if c == "\\":
+                c, at = text[at + 4], at + 1
+            out += b"\x7f" if c == "?" else bytes([ord(c.upper()) & 0x1F])
+            at += 4
+        elif text.startswith("\\e", at):
+            out, at = out + b"\x1b", at + 2
+        elif re.match(r"\\[0-7]{3}", text[at:]):
+            out, at = out + bytes([int(text[at + 1:at + 4], 8)]), at + 4
+        elif text[at] == "\\":
+            out, at = out + text[at + 1].encode(), at + 2
+        else:
+            out, at = out + text[at].encode(), at + 1
+    return out
+
+
+def key_name(sequence):
+    """A sequence's name as the reproducers show it."""
+    if sequence in TERMINAL_KEYS:
+        return TERMINAL_KEYS[sequence]
+    if sequence.startswith(b"\x1b") and len(sequence) > 1:
+        return "M-" + key_name(sequence[1:])
+    if sequence.startswith(b"\x18") and len(sequence) > 1:
+        return "C-x " + key_name(sequence[1:])
+    byte = sequence[0]
+    names = {0x7F: "BS", 0x09: "Tab", 0x1B: "Esc", 0x20: "Space", 0x00: "C-@"}
+    if byte in names:
+        return names[byte]
+    if byte < 0x20:
+        return "C-" + chr(byte + 0x40).lower()
+    return sequence.decode("latin-1")
+
+
+# The keys played, by name, and readline's functions with the names of
+# their keys. A key that reads what follows it is played with it: Ctrl-V
+# and Ctrl-Q with Tab, Enter or a letter; Ctrl-] and Alt-Ctrl-] with a
+# character to look for; Alt-P and Alt-N with the text searched for and its
+# Enter (readline edits that text with every key of its own, where the tool
+# takes letters and Backspace); a paste with its text and its end, as a
+# paste begun takes every key after it, those that end the run too.
+KEYS = {}
+FUNCTIONS = {}
+FOLLOWED = {"quoted-insert": [("Tab", b"\t"), ("Enter", b"\r"), ("x", b"x")],
+            "character-search": [(c if c != " " else "Space", c.encode()) for c in "ax0/.- "],
+            "character-search-backward": [(c if c != " " else "Space", c.encode()) for c in "ax0/.- "]}
+for function, keys in [(f, k) for f, k in fixture_bindings()]:
+    name = key_name(keys)
+    if function in LEFT_OUT_FUNCTIONS or name in LEFT_OUT_KEYS or function == "bracketed-paste-begin":
+        continue
+    if function in FOLLOWED:
+        for follower, byte in FOLLOWED[function]:
+            KEYS[name + " " + follower] = keys + byte
+            FUNCTIONS.setdefault(function, []).append(name + " " + follower)
+    else:
+        KEYS[name] = keys
+        FUNCTIONS.setdefault(function, []).append(name)
+FUNCTIONS["bracketed-paste-begin"] = ["paste"]
+NON_INCREMENTAL = {"M-p": b"\x1bp", "M-n": b"\x1bn"}
+for name in NON_INCREMENTAL:
+    del KEYS[name]
+PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
+
 # The folder both sides run in: folders only, two with a start in common.
 FOLDERS = ["alpha", "alpine", "beta", "x y"]
 LETTERS = "abcdefxyz0123/.-"
@@ -83,20 +200,24 @@ FOUND = [
 ]
 
 
-def in_search_quoted(pieces):
-    """Whether Ctrl-V may come while a search is on: after Ctrl-R or Ctrl-S,
-    before the line's Enter or a Ctrl-G. (Other keys end a search too; a
-    sequence counted here that has one between is only counted apart too
-    often.)"""
+def in_search(pieces, meets):
+    """Whether a piece that `meets` may come while a search is on: after
+    Ctrl-R or Ctrl-S, before the line's Enter or a Ctrl-G. (Other keys end
+    a search too; a sequence taken here that has one between is only taken
+    too often.)"""
     searching = False
     for piece in pieces:
         if piece in ("C-r", "C-s"):
             searching = True
         elif piece in ("|", "C-g"):
             searching = False
-        elif piece.startswith("C-v ") and searching:
+        elif meets(piece) and searching:
             return True
     return False
+
+
+def in_search_quoted(pieces):
+    return in_search(pieces, lambda piece: piece.startswith(("C-v ", "C-q ")))
 
 
 # Where readline changed, in the keys played: a name, the version that
@@ -130,43 +251,111 @@ def changes_met(pieces, readline):
     return [name for name, version, _, meets in CHANGES if version > readline and meets(pieces)]
 
 
+def piece_of_keys(rng):
+    """One of readline's functions, each as likely, by one of its keys."""
+    function = rng.choice(sorted(FUNCTIONS))
+    name = rng.choice(FUNCTIONS[function])
+    if name == "paste":
+        return 'paste"%s"' % words(rng)
+    if name in NON_INCREMENTAL:
+        return '%s "%s" Enter' % (name, "".join(rng.choice(LETTERS) for _ in range(rng.randint(0, 2))))
+    return name
+
+
+def words(rng):
+    text = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 4)))
+    if rng.random() < 0.1:
+        text += "文"
+    if rng.random() < 0.3:
+        text += " "
+    return text
+
+
 def sequence(rng):
     """A list of pieces: typed text or a key's name; "|" is Enter."""
     pieces = []
     for _ in range(rng.randint(1, 3)):
         for _ in range(rng.randint(1, 8)):
-            if rng.random() < 0.5:
-                text = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 4)))
-                if rng.random() < 0.1:
-                    text += "文"
-                if rng.random() < 0.3:
-                    text += " "
-                pieces.append(text)
-            else:
-                pieces.append(rng.choice(sorted(KEYS)))
+            pieces.append(words(rng) if rng.random() < 0.5 else piece_of_keys(rng))
         pieces.append("|")
     return pieces
 
 
+# Keys that take the last word of a line before, and keys that put in what
+# completes the word at the cursor.
+LAST_WORD = ("M-.", "M-_", "M-C-y")
+PUTS_IN_COMPLETIONS = ("Tab", "M-Esc", "M-/", "M-*")
+
+
+# The functions that move through the history or search it.
+HISTORY_MOVES = ("previous-history", "next-history", "beginning-of-history", "end-of-history",
+                 "history-search-backward", "history-search-forward", "reverse-search-history",
+                 "forward-search-history", "non-incremental-reverse-search-history",
+                 "non-incremental-forward-search-history", "operate-and-get-next")
+
+
+def moves_in_history(piece):
+    return non_incremental(piece) is not None or any(piece in FUNCTIONS[f] for f in HISTORY_MOVES)
+
+
+def empty_search_first(pieces):
+    """Whether the first Alt-P or Alt-N has no text and a key that moves
+    through the history follows it on its line."""
+    searches = [i for i, p in enumerate(pieces) if non_incremental(p)]
+    if not searches or non_incremental(pieces[searches[0]])[1]:
+        return False
+    for piece in pieces[searches[0] + 1:]:
+        if piece == "|":
+            return False
+        if moves_in_history(piece):
+            return True
+    return False
+
+
 def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
-    if ("M-." in pieces or "Tab" in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):
+    if (any(p in LAST_WORD + PUTS_IN_COMPLETIONS for p in pieces) and
+            any(p in ("C-v Enter", "C-v Tab", "C-q Enter", "C-q Tab") for p in pieces)):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
+    if in_search(pieces, lambda piece: piece == "C-@"):
+        return "Ctrl-@ in an incremental search: readline hears no key after it"
+    if empty_search_first(pieces):
+        return "Alt-P or Alt-N with no text before any, then a move through the history"
     return None
 
 
 def left_out_after(pieces, bash):
-    if "Tab" in pieces and any(word.endswith("\\") for word in bash):
+    if any(p in PUTS_IN_COMPLETIONS for p in pieces) and any(word.endswith("\\") for word in bash):
         return "a name with a space completed: quoted, where readline escapes the space"
     return None
 
 
+def non_incremental(piece):
+    """Alt-P or Alt-N with its text: (its keys, the text), or None."""
+    m = re.match(r'^(M-[pn]) "(.*)" Enter$', piece)
+    return (NON_INCREMENTAL[m.group(1)], m.group(2)) if m else None
+
+
+def piece_bytes(piece):
+    if piece == "|":
+        return b"\r"
+    if piece in KEYS:
+        return KEYS[piece]
+    if piece.startswith('paste"'):
+        return PASTE_START + piece[6:-1].encode() + PASTE_END
+    searched = non_incremental(piece)
+    if searched:
+        return searched[0] + searched[1].encode() + b"\r"
+    return piece.encode()
+
+
 def keys_of(pieces):
-    return [b"\r" if p == "|" else KEYS[p] if p in KEYS else p.encode() for p in pieces]
+    return [piece_bytes(p) for p in pieces]
 
 
 def shown(pieces):
-    return " ".join(p if p in KEYS or p == "|" else '"%s"' % p for p in pieces)
+    return " ".join(p if p in KEYS or p == "|" or p.startswith('paste"') or non_incremental(p) else '"%s"' % p
+                    for p in pieces)
 
 
 def words_read(argv, env, keys, folder, words_of):
@@ -178,11 +367,14 @@ def words_read(argv, env, keys, folder, words_of):
             s.type(key)
             s.read_for(0.02)
         s.type(b"\x15\x04")
-        s.finish(10)
-    finally:
+        ended = s.finish(10) is not None
+    except BaseException:
         if s.status is None:
             s.kill()
-    return words_of(s.out)
+        raise
+    # A side still reading after the last keys (finish has killed it) is
+    # told apart by it.
+    return words_of(s.out) + ([] if ended else ["<still reading at the end>"])
 
 
 def bash_words(out):
