@@ -1428,6 +1428,59 @@ class ColourWaysOut(WithFixtures):
         self.assert_left_plain(streams, what)
 
 
+class CompletionListsBesideBash(unittest.TestCase):
+    """Alt-=, Alt-? and Alt-* on a tmux screen beside bash's read -e
+    (readline on its defaults: an empty inputrc), in one folder, at widths
+    where the columns of the list change: the same rows of names, the line
+    drawn again as it was, and the line Alt-* leaves. The names stand in a
+    folder of their own, away from tmux's hidden .tmux.conf, which readline
+    lists for an empty word and the tool does not."""
+
+    FOLDERS = ["alpha", "alpine", "beta", "x y"]
+    FILES = ["beta.exe"] + ["file%d.txt" % i for i in range(1, 13)]
+
+    def shown(self, command, prompt, columns, keys):
+        """What follows the first prompt on the screen once the keys are
+        typed: the rows up to the next prompt, and the line after it (the
+        rows it wraps over joined), the prompt left out."""
+        folder = tempfile.mkdtemp(prefix="mzinspect-lists-")
+        names = os.path.join(folder, "names")
+        for name in self.FOLDERS:
+            os.makedirs(os.path.join(names, name))
+        for name in self.FILES:
+            open(os.path.join(names, name), "w").close()
+        with open(os.path.join(folder, "inputrc"), "w"):
+            pass
+        screen = TmuxScreen("sh -c 'cd names && exec env INPUTRC=../inputrc %s'" % command.replace("'", "'\\''"),
+                            folder, "C.UTF-8", columns=columns, rows=30)
+        try:
+            end = time.time() + TIMEOUT
+            while prompt not in screen.screen() and time.time() < end:
+                time.sleep(0.1)
+            screen.type_keys(*keys)
+            screen.settled_screen()
+            lines = screen.tmux("capture-pane", "-p", "-J").decode().rstrip("\n").split("\n")
+        finally:
+            screen.close()
+            shutil.rmtree(folder)
+        starts = [i for i, line in enumerate(lines) if line.startswith(prompt)]
+        self.assertTrue(starts, "no prompt %r on the screen:\n%s" % (prompt, "\n".join(lines)))
+        rows = [line.rstrip() for line in lines[starts[0] + 1:starts[-1]]]
+        return rows, lines[starts[-1]][len(prompt):].rstrip()
+
+    def test_lists_and_the_line_left_are_bashs(self):
+        # A prompt without a space at its end, which the screen would not show.
+        bash = "bash --norc --noprofile -c 'IFS= read -e -r -p readline: line; sleep 60'"
+        for columns, keys in [(60, ["M-="]), (61, ["M-?"]), (73, ["M-="]), (60, [("l", "fi"), "M-?"]),
+                              (80, [("l", "filx"), "C-b", "M-="]), (60, [("l", "il"), "C-b", "M-*"]),
+                              (80, [("l", "al"), "M-*", ("l", "Q")])]:
+            tool = self.shown(PROGRAM, PROMPT.decode(), columns, keys)
+            readline = self.shown(bash, "readline:", columns, keys)
+            self.assertEqual(tool, readline, (columns, keys))
+            if "M-*" not in keys:
+                self.assertTrue(tool[0], (columns, keys, "no list"))
+
+
 class NativeLineEditing(unittest.TestCase):
     """Typing paths as a person does: completion, recall, editing keys."""
 
@@ -2047,7 +2100,7 @@ def main():
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.native or args.windows)
     cases = ([NativeTerminal, TypedAhead, WaysOut, TerminalAsAFile, Completion, LargeFolders, Edges, Readline, NativeScreenLayout, Resizes, Colours,
-              ColourWaysOut, NativeLineEditing]
+              ColourWaysOut, NativeLineEditing, CompletionListsBesideBash]
              if args.native else [WindowsConsole])
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)

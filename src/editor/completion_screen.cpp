@@ -117,7 +117,9 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
         widest = std::max(widest, row * columns + width + (match.folder ? 1 : 0));
     }
     int column_width = widest + 2;
-    int per_row = std::max(1, columns / column_width);
+    // As readline: the last column of the window is left out, which a
+    // terminal with automatic margins wraps at.
+    int per_row = std::max(1, (columns - 1) / column_width);
     int rows = (count + per_row - 1) / per_row;
     int page = std::max(1, terminal_rows() - 1);
     for (int row = 0, shown_rows = 0; row < rows; ++row, ++shown_rows) {
