@@ -506,7 +506,8 @@ void delete_horizontal_space(EditState &state) {
 }
 
 // Ctrl-] and Alt-Ctrl-]: the cursor to the count-th next (or before)
-// `byte` in the line; the bell where there is none.
+// `byte` in the line; where there are fewer, to the last of them, as
+// readline goes as far as it finds; the bell where there is none.
 void character_search(EditState &state, int byte, int count, bool backwards) {
     Line &line = state.line;
     if (count < 0) {
@@ -517,21 +518,22 @@ void character_search(EditState &state, int byte, int count, bool backwards) {
     for (int found = 0; found < count;) {
         if (backwards) {
             if (at == 0) {
-                state.bell = true;
+                state.bell = found == 0;
                 return;
             }
             at = previous_character(line, at);
         } else {
             at = next_character(line, at);
             if (at >= line.length) {
-                state.bell = true;
+                state.bell = found == 0;
                 return;
             }
         }
-        if ((unsigned char)line.text[at] == byte)
+        if ((unsigned char)line.text[at] == byte) {
             ++found;
+            line.cursor = at;
+        }
     }
-    line.cursor = at;
 }
 
 // Alt-R: every change to the line shown undone.
@@ -582,7 +584,7 @@ void history_search(EditState &state, int direction) {
 }
 
 // Alt-P and Alt-N's search: the line before (after) the line `from` that
-// holds the text, the cursor at the line's start; where none does, the
+// holds the text, the cursor where it first stands there; where none does, the
 // line shown stays, the cursor at its start too, as readline leaves it.
 void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards, int from) {
     History &history = state.history;
@@ -593,7 +595,7 @@ void search_history_for(EditState &state, const char *text, std::size_t text_len
         for (std::size_t at = 0; at + text_length <= length; ++at) {
             if (std::memcmp(line + at, text, text_length) == 0) {
                 recall(history, state.line, index);
-                state.line.cursor = 0;
+                state.line.cursor = at;
                 state.keying.last_search_at = index;
                 return;
             }
@@ -657,12 +659,21 @@ Outcome accept(EditState &state) {
 }
 
 // Puts a byte in, over the one under the cursor in overwrite mode.
+// Each character an undo step of its own, also at the line's end, as
+// readline keeps them in overwrite mode; the bytes that go on a character
+// go on in its step, over nothing.
 bool self_insert(EditState &state, int c) {
     Line &line = state.line;
-    if (state.overwrite && line.cursor < line.length && c != '\t') {
+    if (state.overwrite && (c & 0xC0) == 0x80 && !line_is_full(line) && state.undo.count > 0) {
+        char text = char(c);
+        insert(state, &text, 1);
+        return true;
+    }
+    if (state.overwrite && c != '\t' && (line.cursor < line.length || !line_is_full(line))) {
         std::size_t at = line.cursor;
         remember_for_undo(state);
-        erase(line, at, next_character(line, at));
+        if (at < line.length)
+            erase(line, at, next_character(line, at));
         line.cursor = at;
         state.undo.typed_end = Undo::NO_TYPING;
         char text = char(c);
@@ -1168,7 +1179,9 @@ Outcome run_binding(EditState &state, const Binding &binding) {
         Match match = look_up(keying.sequence, keying.length, &lower);
         if (match == Match::BOUND || match == Match::BOUND_AND_PREFIX)
             return run_binding(state, lower);
+        // Unbound as any other key: the argument goes with the bell.
         keying.length = 0;
+        keying.argument = false;
         state.bell = true;
         return Outcome::GOES_ON;
     }
