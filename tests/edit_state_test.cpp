@@ -409,6 +409,8 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-P: the cursor where the text stands", K("2zcz\x0d\x1bp" "c\x0d" "f\x0d"), {"2zcz", "2zfcz"}},
         {"Alt-6 Alt-Ctrl-] Space: as far back as it finds", K(".2.f 1b0\x1b" "6\x1b\x1d \x1bu\x0d"), {".2.f 1B0"}},
         {"Alt-5 Ctrl-] Space: as far on as it finds", K("a b c\x01\x1b" "5\x1d Q\x0d"), {"a bQ c"}},
+        {"Alt-minus after Alt-3 puts in three minus signs", K("ab\x1b" "3\x1b-\x02Q\x0d"), {"ab--Q-"}},
+        {"Alt-minus after Alt-2, then Alt-3 x", K("\x1b" "2\x1b-\x1b" "3x\x0d"), {"--xxx"}},
         {"an unbound Ctrl-X V ends the argument", K("\x1b-\x18V0by1 \x0d"), {"0by1 "}},
         {"Alt-3 x in overwrite mode is one step", K("\x1b[2~abc\x01\x1b" "3x\x1f\x0d"), {"abc"}},
         {"Ctrl-W leaves the mark where it killed", K("ab cd\x17\x01\x18\x18Q\x0d"), {"ab Q"}},

@@ -1189,6 +1189,13 @@ Outcome run_binding(EditState &state, const Binding &binding) {
     // in, before it acts.
     if (state.search.on && binding.command != Command::BRACKETED_PASTE_BEGIN)
         state.search.on = false;
+    // Alt-minus after digits is no part of the argument: readline puts the
+    // minus in, as often as the digits say.
+    if (binding.command == Command::DIGIT_ARGUMENT && key == '-' && keying.argument && keying.digits) {
+        Outcome outcome = run_key(state, Command::SELF_INSERT, key);
+        keying.length = 0;
+        return outcome;
+    }
     if (binding.command == Command::DIGIT_ARGUMENT) {
         keying.length = 0;
         if (!keying.argument) {
