@@ -972,29 +972,11 @@ namespace {
 
 constexpr char PASTE_END_MARK[] = "\x1b[201~";
 
-// A byte of a paste: text, into the search where one is on; a line end
-// ends the line (a CR LF one end), as a path is one a line.
-Outcome pasted_byte(EditState &state, int byte) {
+// A byte of a paste that is no part of its end mark: text, into the search
+// where one is on; a line end ends the line (a CR LF one end), as a path is
+// one a line.
+Outcome pasted_text(EditState &state, int byte) {
     Keying &keying = state.keying;
-    // The end mark's bytes are held until they are whole, or are text.
-    if (byte == PASTE_END_MARK[keying.paste_end_length]) {
-        keying.paste_end[keying.paste_end_length++] = char(byte);
-        if (keying.paste_end_length < sizeof PASTE_END_MARK - 1)
-            return Outcome::MORE;
-        keying.pasting = false;
-        keying.paste_end_length = 0;
-        state.undo.typed_end = Undo::NO_TYPING;
-        return state.search.on ? Outcome::GOES_ON : Outcome::PASTE_ENDS;
-    }
-    if (keying.paste_end_length > 0) {
-        std::size_t held = keying.paste_end_length;
-        char bytes[8];
-        std::memcpy(bytes, keying.paste_end, held);
-        keying.paste_end_length = 0;
-        for (std::size_t i = 0; i < held; ++i)
-            pasted_byte(state, (unsigned char)bytes[i]);
-        return pasted_byte(state, byte);
-    }
     if (state.search.on) {
         bool not_found = false;
         if (byte >= 0x20 || byte == '\t')
@@ -1025,6 +1007,33 @@ Outcome pasted_byte(EditState &state, int byte) {
     insert(state, &text, 1);
     state.undo.cursor_after[state.undo.count - 1] = state.line.cursor;
     return Outcome::GOES_ON;
+}
+
+// A byte of a paste. The end mark's bytes are held until they are whole;
+// where the mark breaks off, those held are text, and the byte that broke
+// it is looked at anew (it may begin the mark). Only the mark's first byte
+// begins it, so no held byte can.
+Outcome pasted_byte(EditState &state, int byte) {
+    Keying &keying = state.keying;
+    if (byte == PASTE_END_MARK[keying.paste_end_length]) {
+        keying.paste_end[keying.paste_end_length++] = char(byte);
+        if (keying.paste_end_length < sizeof PASTE_END_MARK - 1)
+            return Outcome::MORE;
+        keying.pasting = false;
+        keying.paste_end_length = 0;
+        state.undo.typed_end = Undo::NO_TYPING;
+        return state.search.on ? Outcome::GOES_ON : Outcome::PASTE_ENDS;
+    }
+    if (keying.paste_end_length == 0)
+        return pasted_text(state, byte);
+    std::size_t held = keying.paste_end_length;
+    keying.paste_end_length = 0;
+    for (std::size_t i = 0; i < held; ++i) {
+        Outcome outcome = pasted_text(state, (unsigned char)keying.paste_end[i]);
+        if (outcome != Outcome::GOES_ON)
+            return outcome;
+    }
+    return pasted_byte(state, byte);
 }
 
 // The function done as a key of its own: the undo step it made dropped
