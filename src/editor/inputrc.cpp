@@ -239,9 +239,10 @@ std::size_t shown_byte(const char *text, std::size_t left, char *out, std::size_
 }
 
 // The message's text, its pieces one after another: plain ones as they
-// are, the file's bytes shown as above; cut at a bounded length.
+// are, the file's bytes shown as above, each cut at 200 bytes of the file
+// (which the text always has room for).
 struct Message {
-    char text[512];
+    char text[2048];
     std::size_t length = 0;
 };
 
@@ -846,6 +847,17 @@ void split_lines(Reading &reading, LineSplitter &splitter, const char *bytes, st
     }
 }
 
+// Where the bytes of one read reach the limit: the line it cuts is none, and
+// nothing more is read.
+void past_the_limit(Reading &reading, const char *path) {
+    if (!reading.stopped) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "read no further than %zu bytes", reading.reader->byte_limit);
+        file_fault(reading, path, reason);
+    }
+    reading.stopped = true;
+}
+
 // A file whose lines are parsed as they are read, a piece at a time. Opened
 // without waiting (a FIFO or a terminal named as the file gives what it
 // holds and no more), never as the controlling terminal.
@@ -890,19 +902,12 @@ bool parse_file(Reading &reading, const char *path, bool quiet_if_missing, const
     LineSplitter splitter{Place{path, 0, 0, 0}, buffer + PIECE, 0};
     InputrcReader &reader = *reading.reader;
     bool read_whole = true;
-    for (;;) {
-        std::size_t room = PIECE;
-        if (reader.bytes_read >= reader.byte_limit) {
-            if (!reading.stopped) {
-                char reason[96];
-                std::snprintf(reason, sizeof reason, "read no further than %zu bytes", reader.byte_limit);
-                file_fault(reading, path, reason);
-            }
-            reading.stopped = true;
-            break;
-        }
-        if (reader.byte_limit - reader.bytes_read < room)
-            room = reader.byte_limit - reader.bytes_read;
+    while (!reading.stopped) {
+        // One byte past the limit tells a file that ends at it from one
+        // that goes on.
+        std::size_t room = reader.byte_limit + 1 - reader.bytes_read;
+        if (room > PIECE)
+            room = PIECE;
         ssize_t got = read(fd, buffer, room);
         if (got < 0 && errno == EINTR)
             continue;
@@ -912,8 +917,16 @@ bool parse_file(Reading &reading, const char *path, bool quiet_if_missing, const
         }
         if (got <= 0)
             break;
-        reader.bytes_read += std::size_t(got);
-        split_lines(reading, splitter, buffer, std::size_t(got), false);
+        std::size_t taken = std::size_t(got);
+        bool past = reader.bytes_read + taken > reader.byte_limit;
+        if (past)
+            taken = reader.byte_limit - reader.bytes_read;
+        reader.bytes_read += taken;
+        split_lines(reading, splitter, buffer, taken, false);
+        if (past) {
+            past_the_limit(reading, path);
+            break;
+        }
     }
     // The last line has no line end; a line cut by the byte limit is none.
     if (splitter.partial_length > 0 && !reading.stopped) {
@@ -946,6 +959,11 @@ void include_file(Reading &reading, const Place &place, const char *text, std::s
     }
     std::memcpy(path + n, text, length);
     path[n + length] = '\0';
+    InputrcReader &reader = *reading.reader;
+    if (reader.may_include != nullptr && !reader.may_include(path, reader.context)) {
+        line_fault(reading, place, "$include ", path, n + length, ": not read here");
+        return;
+    }
     if (reading.depth > INCLUDE_DEPTH) {
         line_fault(reading, place, "$include ", path, n + length, ": files included too deeply");
         return;
@@ -1017,7 +1035,18 @@ void read_inputrc_bytes(InputrcReader &reader, const char *name, const char *byt
     if (!start_reading(reading, reader))
         return;
     LineSplitter splitter{Place{name, 0, 0, 0}, nullptr, 0};
-    split_lines(reading, splitter, bytes, length, true);
+    if (length > reader.byte_limit) {
+        // Up to the last whole line within the limit.
+        std::size_t whole = reader.byte_limit;
+        while (whole > 0 && bytes[whole - 1] != '\n')
+            --whole;
+        reader.bytes_read = reader.byte_limit;
+        split_lines(reading, splitter, bytes, whole, true);
+        past_the_limit(reading, name);
+    } else {
+        reader.bytes_read = length;
+        split_lines(reading, splitter, bytes, length, true);
+    }
     end_reading(reading);
 }
 

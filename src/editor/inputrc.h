@@ -51,6 +51,8 @@ struct InputrcReader {
     // How many messages one read gives: a binary file would give one a
     // line. The rest are counted in one last message.
     int message_limit = 100;
+    // Where set, the files an $include may read (a fuzzer keeps to its own).
+    bool (*may_include)(const char *path, void *context) = nullptr;
     // Kept by the read.
     std::size_t bytes_read = 0;
     int messages = 0, messages_dropped = 0;
