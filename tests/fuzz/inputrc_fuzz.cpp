@@ -10,11 +10,13 @@
 // inputrc can send the terminal a sequence through standard error; the
 // messages stop at the limit with one count after. $include may read only
 // the two files the target writes beside the input, in a folder of its own
-// that it works in: `plain`, and `self`, which includes itself.
+// that it works in while it reads (libFuzzer's own paths stay as given):
+// `plain`, and `self`, which includes itself.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <string>
 #include <unistd.h>
@@ -112,20 +114,24 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (mkdtemp(path) == nullptr)
         fail("cannot make a folder", path);
     folder = path;
-    if (chdir(path) != 0)
-        fail("cannot work in", path);
     std::atexit(remove_folder);
-    write_file("plain", "\"\\C-xa\": \"included\"\nset bell-style visible\n$if mode=emacs\n");
-    write_file("self", "\"b\": undo\n$include self\n");
+    write_file(folder + "/plain", "\"\\C-xa\": \"included\"\nset bell-style visible\n$if mode=emacs\n");
+    write_file(folder + "/self", "\"b\": undo\n$include self\n");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (back < 0 || chdir(folder.c_str()) != 0)
+        fail("cannot work in", folder);
     Collected from_bytes, from_file;
     std::string whole = read(data, size, nullptr, from_bytes);
     write_file("FILE", std::string(reinterpret_cast<const char *>(data), size));
     std::string read_back = read(data, size, "FILE", from_file);
     if (read_back != whole)
         fail("the file and the bytes read differently", whole + "\n----\n" + read_back);
+    if (fchdir(back) != 0)
+        fail("cannot go back to", "the folder it was started in");
+    close(back);
     return 0;
 }
