@@ -10,7 +10,7 @@
 
 #include "drawing.h"
 #include "edit_state.h"
-#include "keys.h"
+#include "keymap.h"
 
 namespace {
 
@@ -18,27 +18,63 @@ struct Edited {
     std::vector<std::string> entered;
     std::string line;
     std::size_t cursor;
+    int bells = 0;
 };
 
-// The bytes typed, key by key, as the editor's loop takes them; Enter keeps
+// Keys written as a literal, the zero bytes (Ctrl-@) in it too.
+template <std::size_t N>
+std::string K(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// A pause in the keys typed, of tenths of a second: PAUSE(7) is 0.7 s.
+std::string PAUSE(int tenths) {
+    return std::string("\xF8\xF9") + char(tenths);
+}
+
+// The keys as a terminal would send them, a pause making a wait for the
+// next byte that is shorter run out.
+struct Typed {
+    std::string bytes;
+    std::size_t at = 0;
+    int paused = 0;  // ms of the pause at `at` already waited
+};
+
+int typed_byte(void *context, int timeout) {
+    auto &typed = *static_cast<Typed *>(context);
+    while (typed.at + 2 < typed.bytes.size() && typed.bytes.compare(typed.at, 2, "\xF8\xF9") == 0) {
+        int pause = typed.bytes[typed.at + 2] * 100 - typed.paused;
+        if (timeout >= 0 && timeout < pause) {
+            typed.paused += timeout;
+            return NO_KEY;
+        }
+        typed.at += 3;
+        typed.paused = 0;
+    }
+    if (typed.at == typed.bytes.size())
+        return NO_KEY;
+    return (unsigned char)typed.bytes[typed.at++];
+}
+
+// The bytes typed, key by key, through the editor's own step; Enter keeps
 // the line and begins the next. Tab completes nothing here.
 Edited type_keys(const std::string &bytes) {
     static std::unique_ptr<EditState> state;
     state = std::make_unique<EditState>();
     Edited edited;
-    feed_keys(bytes.data(), bytes.size());
+    Typed typed{bytes};
+    KeySource source;
+    source.next_byte = typed_byte;
+    source.context = &typed;
     start_line(*state);
-    for (int key; (key = next_key()) != NO_KEY;) {
-        Outcome outcome = in_paste() ? apply_pasted_key(*state, key) : apply_key(*state, key);
+    while (typed.at < typed.bytes.size() || reads_again(*state)) {
+        Outcome outcome = take_key(*state, source);
+        edited.bells += state->bell;
         if (outcome == Outcome::ENTERED) {
             edited.entered.emplace_back(state->line.text, state->line.length);
             remember_line(*state);
             state->line.length = 0;
             start_line(*state);
-        } else if (outcome == Outcome::LITERAL_NEXT) {
-            insert_literal(*state, next_byte(-1));
-        } else if (outcome == Outcome::PASTE_BEGINS || outcome == Outcome::PASTE_ENDS) {
-            set_in_paste(outcome == Outcome::PASTE_BEGINS);
         }
     }
     edited.line.assign(state->line.text, state->line.length);
@@ -221,6 +257,115 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         EXPECT_EQ(edited.entered, c.entered) << c.what;
         EXPECT_EQ(edited.line, c.line) << c.what;
         EXPECT_EQ(edited.cursor, c.cursor) << c.what;
+    }
+}
+
+// readline's emacs functions beyond the keys above, each as bash's read -e
+// leaves the lines read (a key's sequence typed at once, the pauses as
+// marked): case, transposed words, Ctrl-X's keys, numeric arguments, the
+// mark, the character search, the history's ends and its non-incremental
+// search, and the classes of keys that random sequences found apart:
+// a paste in a search, undo after a paste, a sequence split by waits, Esc
+// in a search, kills across a search, where a search leaves the cursor.
+TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
+    struct Case {
+        const char *what;
+        std::string keys;
+        std::vector<std::string> entered;
+    } cases[] = {
+        {"Alt-U at the start", K("one two three\x01\x1bu\x0d"), {"ONE two three"}},
+        {"Alt-L", K("ONE TWO\x01\x1blX\x0d"), {"oneX TWO"}},
+        {"Alt-C", K("one two\x01\x1b" "cX\x0d"), {"OneX two"}},
+        {"Alt-C twice from inside a word", K("hello world\x01\x06\x06\x1b" "c\x1b" "cX\x0d"), {"heLlo WorldX"}},
+        {"Alt-minus Alt-U: the word before, the cursor kept", K("one two\x1b-\x1buX\x0d"), {"one TWOX"}},
+        {"Alt-2 Alt-U", K("one two three\x01\x1b" "2\x1buX\x0d"), {"ONE TWOX three"}},
+        {"Alt-T at the end", K("one two\x1bt\x0d"), {"two one"}},
+        {"Alt-T in the middle", K("aa bb cc\x01\x1b" "f\x1btX\x0d"), {"bb aaX cc"}},
+        {"Alt-T at the start", K("aa bb\x01\x1btX\x0d"), {"Xaa bb"}},
+        {"Ctrl-X Ctrl-U undoes", K("abc def\x17\x18\x15\x0d"), {"abc def"}},
+        {"Ctrl-X Ctrl-X after Ctrl-@", K("abc\x01\x00\x05\x18\x18X\x0d"), {"Xabc"}},
+        {"Ctrl-X Ctrl-X after Alt-Space", K("abcd\x02\x02\x1b \x01\x18\x18X\x0d"), {"abXcd"}},
+        {"Ctrl-X Ctrl-X with no mark", K("abc\x18\x18X\x0d"), {"Xabc"}},
+        {"Ctrl-X Rubout", K("abc def\x1b" "b\x18\x7fX\x0d"), {"Xdef"}},
+        {"a keyboard macro", K("\x18(ab\x18)\x18" "e\x18" "eX\x0d"), {"abababX"}},
+        {"Alt-3 Ctrl-B", K("abcdef\x1b" "3\x02X\x0d"), {"abcXdef"}},
+        {"Alt-4 x", K("\x1b" "4x\x0d"), {"xxxx"}},
+        {"Alt-1 Alt-2 x", K("\x1b" "1\x1b" "2x\x0d"), {"xxxxxxxxxxxx"}},
+        {"Alt-1 2 x", K("\x1b" "12x\x0d"), {"xxxxxxxxxxxx"}},
+        {"Alt-minus Alt-D", K("abc def\x1b-\x1b" "dX\x0d"), {"abc X"}},
+        {"Alt-2 Alt-B", K("aa bb cc\x1b" "2\x1b" "bX\x0d"), {"aa Xbb cc"}},
+        {"Alt-3 Backspace kills", K("abcdef\x1b" "3\x7f\x01\x19\x0d"), {"defabc"}},
+        {"Alt-minus 2 Ctrl-F", K("abcdef\x1b-2\x06X\x0d"), {"abcdXef"}},
+        {"Alt-2 Ctrl-K kills to the end", K("abcdef\x01\x06\x1b" "2\x0bX\x0d"), {"aX"}},
+        {"Ctrl-] t", K("start\x01\x1dtX\x0d"), {"sXtart"}},
+        {"Alt-2 Ctrl-] a", K("banana\x01\x1b" "2\x1d" "aX\x0d"), {"banXana"}},
+        {"Alt-Ctrl-] o", K("one two\x1b\x1doX\x0d"), {"one twXo"}},
+        {"Alt-R on a new line", K("abc\x17" "de\x1brX\x0d"), {"X"}},
+        {"Alt-R on a recalled line", K("abc\x0d\x1b[Axyz\x01\x0b\x1brX\x0d"), {"abc", "abcX"}},
+        {"Alt-< and Alt->", K("a\x0d" "b\x0d\x1b<X\x0d\x1b<\x1b>Y\x0d"), {"a", "b", "aX", "Y"}},
+        {"Alt-P", K("abc\x0d" "def\x0d\x1bpab\x0dX\x0d"), {"abc", "def", "Xabc"}},
+        {"Alt-P then Alt-N", K("abc1\x0d" "def\x0d" "abc2\x0d\x1bpabc\x0d\x1bpabc\x0d\x1bnabc\x0dX\x0d"), {"abc1", "def", "abc2", "Xabc2"}},
+        {"Alt-P empty: the last text again", K("ab1\x0d" "ab2\x0dzz\x0d\x1bpab\x0d\x1bp\x0dX\x0d"), {"ab1", "ab2", "zz", "Xab1"}},
+        {"Alt-backslash", K("ab   cd\x1b" "b\x02\x1b\x5cX\x0d"), {"abXcd"}},
+        {"Alt-#", K("abc\x01\x06\x1b#"), {"#abc"}},
+        {"Ctrl-Q", K("a\x11\x01" "b\x0d"), {"a\x01" "b"}},
+        {"paste in Ctrl-S goes into the search", "\x13" + PASTE + "q" + PASTED + "\x0d", {""}},
+        {"paste in Ctrl-R finds", "xyz\x0d" "abc\x0d\x12" + PASTE + "y" + PASTED + "\x0d", {"xyz", "abc", "xyz"}},
+        {"undo after a paste", "6" + PASTE + "o9" + PASTED + "\x1f\x0d", {"6"}},
+        {"undo after a paste with Chinese", PASTE + "Y\xe6\xa1\xa3" + PASTED + "\x1f\x0d", {""}},
+        {"Esc [ split", "ab\x1b[" + PAUSE(7) + "DX\x0d", {"aXb"}},
+        {"Esc [ 1 ; split", "ab cd\x1b[1;" + PAUSE(7) + "5DX\x0d", {"ab Xcd"}},
+        {"Esc in a search, [D after", "\x12\x1b" + PAUSE(3) + "[D\x0d", {"[D"}},
+        {"Esc in a search, f after", "\x12\x1b" + PAUSE(7) + "f\x0d", {"f"}},
+        {"search over edited recalled lines", K("i\x0d\x10k\x1b[B\x12ki\x0d"), {"i", "ik"}},
+        {"kills append across a search", K("\x0dugTR 6-\xe6\xa1\xa3.\x1b\x7f\x13\x15\x0d/Ek\x1b[D\x19\x0d"), {"", "", "/EugTR 6-\xe6\xa1\xa3.k"}},
+        {"Alt-Ctrl-Y: the first word of the line before", K("one two three\x0d\x1b\x19X\x0d"), {"one two three", "twoX"}},
+        {"Alt-2 Alt-Ctrl-Y", K("one two three\x0d\x1b" "2\x1b\x19X\x0d"), {"one two three", "threeX"}},
+        {"Alt-. twice then undo", K("2a\x0d" "aa \x1b.\x1b.\x1f\x0d"), {"2a", ""}},
+        {"Ctrl-O: the next line again", K("a1\x0d" "b2\x0d" "c3\x0d\x1b[A\x1b[A\x0f\x0fX\x0d"), {"a1", "b2", "c3", "b2", "c3", "b2X"}},
+        {"Alt-capital B acts as Alt-b", K("ab cd\x1b" "BX\x0d"), {"ab Xcd"}},
+        {"Ctrl-X capital U? Ctrl-x Ctrl-u only", K("abc\x18U\x0d"), {"abc"}},
+        {"Insert: overwrite", K("abcd\x01\x1b[2~XY\x1b[2~Z\x0d"), {"XYZcd"}},
+        {"Page Up searches by the start", K("abc1\x0dxyz\x0d" "abc2\x0d" "ab\x1b[5~X\x0d"), {"abc1", "xyz", "abc2", "abXc2"}},
+        {"Page Up twice, Page Down", K("abc1\x0dxyz\x0d" "abc2\x0d" "ab\x1b[5~\x1b[5~\x1b[6~X\x0d"), {"abc1", "xyz", "abc2", "abXc2"}},
+        {"Alt-3 Ctrl-_ undoes three", K("a b c\x17\x17\x17\x1b" "3\x1f\x0d"), {"a b c"}},
+        {"Ctrl-X e with no macro", K("ab\x18" "eX\x0d"), {"abX"}},
+        {"Alt-minus Ctrl-K: to the start", K("abcd\x02\x02\x1b-\x0bX\x0d"), {"Xcd"}},
+        {"Alt-minus Alt-C", K("one two\x1b-\x1b" "cX\x0d"), {"one TwoX"}},
+        {"Ctrl-G cancels an argument", K("\x1b" "3\x07x\x0d"), {"x"}},
+        {"an unbound Alt-z types nothing", K("a\x1bzb\x0d"), {"ab"}},
+        {"Alt-Ctrl-H kills a word back", K("ab cd\x1b\x08X\x0d"), {"ab X"}},
+        {"Alt-3 Ctrl-D kills forward", K("abcdef\x01\x1b" "3\x04\x05\x19\x0d"), {"defabc"}},
+    };
+    for (const Case &c : cases) {
+        Edited edited = type_keys(c.keys);
+        EXPECT_EQ(edited.entered, c.entered) << c.what;
+        EXPECT_EQ(edited.line, "") << c.what;
+    }
+}
+
+// Keys bound to nothing, bash's own among them, ring the bell as readline
+// rings it, and change nothing; bound keys ring only where they fail.
+TEST_F(Keys, UnboundKeysRing) {
+    struct Case {
+        const char *what;
+        std::string keys;
+        int bells;
+        std::string line;
+    } cases[] = {
+        {"Alt-z", K("ab\x1bz"), 1, "ab"},
+        {"Ctrl-X z", K("ab\x18z"), 1, "ab"},
+        {"bash's Alt-! (complete-command)", K("ab\x1b!"), 1, "ab"},
+        {"bash's Alt-Ctrl-E (shell-expand-line)", K("ab\x1b\x05"), 1, "ab"},
+        {"Ctrl-X capital U, as Ctrl-X u", K("ab\x18U"), 1, "ab"},
+        {"Ctrl-G", K("ab\x07"), 1, "ab"},
+        {"bound keys that do their work", K("ab\x1b" "b\x1bu\x18\x18"), 0, "AB"},
+        {"an unknown terminal key", K("ab\x1b[15~"), 0, "ab"},
+    };
+    for (const Case &c : cases) {
+        Edited edited = type_keys(c.keys);
+        EXPECT_EQ(edited.bells, c.bells) << c.what;
+        EXPECT_EQ(edited.line, c.line) << c.what;
     }
 }
 

@@ -55,12 +55,19 @@ void find_matches(Matches &matches, const char *folder_typed, const char *name_t
 }
 
 // A key for a question or the pager, never one of a paste: a paste begun
-// answers no, and its text is then taken as a paste.
-int answer_key() {
-    int key = next_key();
-    if (key == PASTE_START)
-        set_in_paste(true);
-    return key;
+// answers no, and its bytes are read again by the editor, as a paste.
+int answer_key(EditState &state) {
+    int key = next_byte(-1);
+    if (key != ESC)
+        return key;
+    static const char PASTE_START[] = "\x1b[200~";
+    char read[sizeof PASTE_START] = {char(ESC)};
+    std::size_t length = 1;
+    for (int c; length < sizeof PASTE_START - 1 && (c = next_byte(500)) == (unsigned char)PASTE_START[length];)
+        read[length++] = char(c);
+    if (length == sizeof PASTE_START - 1)
+        read_again(state, read, length);
+    return ESC;
 }
 
 // A row of the list as it is made: written whole, but for a row longer
@@ -87,14 +94,14 @@ void add_to_row(char c) {
 // 100 are asked for first, and more than a screen's rows are paged as
 // readline pages them: Space a screen more, Enter a row more, q (or any
 // other key) no more.
-void list_matches(const Matches &matches, Screen &screen) {
+void list_matches(EditState &state, const Matches &matches, Screen &screen) {
     leave_line(screen);
     int count = int(matches.count);
     if (count > 100) {
         char question[64];
         std::snprintf(question, sizeof question, "Display all %d possibilities? (y or n)", count);
         write_text(question);
-        int answer = answer_key();
+        int answer = answer_key(state);
         write_text("\n");
         if (answer != 'y' && answer != 'Y' && answer != ' ')
             return;
@@ -116,7 +123,7 @@ void list_matches(const Matches &matches, Screen &screen) {
     for (int row = 0, shown_rows = 0; row < rows; ++row, ++shown_rows) {
         if (shown_rows == page) {
             write_text("--More--");
-            int key = answer_key();
+            int key = answer_key(state);
             write_text("\r\x1b[K");
             if (key == ' ')
                 shown_rows = 0;
@@ -156,26 +163,40 @@ void leave_line(Screen &screen) {
     write_screen(out, leave_drawing(screen, out, sizeof out));
 }
 
-bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)()) {
+namespace {
+
+// The word at the cursor and the names on disk that complete it; false,
+// with the bell, where the word is too long to be a path.
+bool matches_at_cursor(EditState &state, CompletionWord *word, Matches &matches) {
     const Line &line = state.line;
-    CompletionWord word = word_to_complete(line.text, line.length, line.cursor);
-    std::size_t folder_length = word.name - word.folder, name_length = line.cursor - word.name;
+    *word = word_to_complete(line.text, line.length, line.cursor);
+    std::size_t folder_length = word->name - word->folder, name_length = line.cursor - word->name;
     if (folder_length >= PATH_BUFFER_SIZE || name_length >= PATH_BUFFER_SIZE) {
         state.bell = true;
         return false;
     }
     static char folder_typed[PATH_BUFFER_SIZE], name_typed[PATH_BUFFER_SIZE];
-    std::memcpy(folder_typed, line.text + word.folder, folder_length);
+    std::memcpy(folder_typed, line.text + word->folder, folder_length);
     folder_typed[folder_length] = '\0';
-    std::memcpy(name_typed, line.text + word.name, name_length);
+    std::memcpy(name_typed, line.text + word->name, name_length);
     name_typed[name_length] = '\0';
-    Matches matches;
     find_matches(matches, folder_typed, name_typed);
+    return true;
+}
+
+}  // namespace
+
+bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)()) {
+    const Line &line = state.line;
+    CompletionWord word;
+    Matches matches;
+    if (!matches_at_cursor(state, &word, matches))
+        return false;
     bool completed_any = false;
     if (matches.count == 0) {
         state.bell = true;
     } else if (list_now && matches.count > 1) {
-        list_matches(matches, screen);
+        list_matches(state, matches, screen);
         draw_line();
     } else {
         const Choice *choices = matches.list;
@@ -192,4 +213,59 @@ bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)
     }
     free_matches(matches);
     return completed_any;
+}
+
+void list_completions(EditState &state, Screen &screen, void (*draw_line)()) {
+    CompletionWord word;
+    Matches matches;
+    if (!matches_at_cursor(state, &word, matches))
+        return;
+    if (matches.count == 0) {
+        state.bell = true;
+    } else {
+        list_matches(state, matches, screen);
+        draw_line();
+    }
+    free_matches(matches);
+}
+
+void insert_completions(EditState &state) {
+    CompletionWord word;
+    Matches matches;
+    if (!matches_at_cursor(state, &word, matches))
+        return;
+    if (matches.count == 0) {
+        state.bell = true;
+        free_matches(matches);
+        return;
+    }
+    // Each choice as Tab would put it in alone (quoted where it needs it,
+    // a space after it), one after another in the word's place.
+    const Line &line = state.line;
+    static char all[LINE_SIZE], one[LINE_SIZE];
+    std::size_t length = word.start;
+    std::memcpy(all, line.text, word.start);
+    bool fits = true;
+    for (std::size_t i = 0; i < matches.count && fits; ++i) {
+        const Choice &choice = matches.list[i];
+        std::size_t one_length = 0, cursor = 0;
+        fits = completed_line(line.text, line.cursor, line.cursor, word, choice.name, choice.length, true,
+                              choice.folder, one, sizeof one, &one_length, &cursor);
+        if (fits && choice.folder && one_length < sizeof one - 1 && one[cursor - 1] != ' ')
+            one[cursor++] = ' ';
+        fits = fits && length + cursor - word.start < sizeof all;
+        if (fits) {
+            std::memcpy(all + length, one + word.start, cursor - word.start);
+            length += cursor - word.start;
+        }
+    }
+    std::size_t cursor = length;
+    if (fits && length + line.length - line.cursor < sizeof all) {
+        std::memcpy(all + length, line.text + line.cursor, line.length - line.cursor);
+        length += line.length - line.cursor;
+        replace_line(state, all, length, cursor, true);
+    } else {
+        state.bell = true;
+    }
+    free_matches(matches);
 }

@@ -16,6 +16,12 @@
 // again. Returns whether the line changed; the bell is the state's.
 bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)());
 
+// Alt-= and Alt-?: the choices listed below the line, which draw_line then
+// draws again, the line as it was. Alt-*: every choice put in, in the
+// word's place, each as Tab puts in one.
+void list_completions(EditState &state, Screen &screen, void (*draw_line)());
+void insert_completions(EditState &state);
+
 // The cursor taken below the drawn line (leave_drawing of drawing.h), for
 // what is written after it: a list, the next output.
 void leave_line(Screen &screen);

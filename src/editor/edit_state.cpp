@@ -2,6 +2,8 @@
 #include "edit_state.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "completion.h"
@@ -237,6 +239,15 @@ void insert_last_word(EditState &state) {
     // nothing takes its place, and the bell rings.
     int index = history.recalled - history.last_word_from;
     if (index < 0) {
+        // As readline, whose repeat undid the word before: the step that
+        // put it in goes, and an undo then undoes what came before.
+        Undo &undo = state.undo;
+        if (state.last_was_last_word && undo.count > 0 && undo.length[undo.count - 1] == line.length &&
+            std::memcmp(undo.text[undo.count - 1], line.text, line.length) == 0) {
+            drop_step(undo, undo.count - 1);
+            undo.typed_start = undo.count > 0 ? undo.step_typed_start[undo.count - 1] : 0;
+            undo.typed_end = undo.count > 0 ? undo.step_typed_end[undo.count - 1] : Undo::NO_TYPING;
+        }
         state.bell = true;
         state.this_is_last_word = true;
         history.last_word_start = history.last_word_end = line.cursor;
@@ -301,54 +312,431 @@ void transpose(EditState &state) {
     line.cursor = after;
 }
 
-// The key's change, with the control keys that stand for others taken as
-// those.
-Outcome edit(EditState &state, int c) {
+// ---- readline's functions ----
+
+// Text to be read again before the next typed byte, ahead of what waits.
+void read_again(Keying &keying, const char *text, std::size_t length) {
+    std::size_t waiting = keying.again_end - keying.again_start;
+    if (waiting + length > Keying::AGAIN_SIZE)
+        return;
+    std::memmove(keying.again + length, keying.again + keying.again_start, waiting);
+    std::memcpy(keying.again, text, length);
+    keying.again_start = 0;
+    keying.again_end = waiting + length;
+}
+
+// A paste begun: its text one undo step, put in whole.
+void start_paste(EditState &state) {
+    state.keying.pasting = true;
+    state.keying.paste_end_length = 0;
+    state.keying.paste_step = false;
+}
+
+// The count a function is given: the argument, 1 without one; Alt-minus
+// alone is -1.
+int count_of(const Keying &keying) {
+    if (!keying.argument)
+        return 1;
+    int value = keying.digits ? keying.value : 1;
+    return keying.negative ? -value : value;
+}
+
+void kill_to(EditState &state, std::size_t to) {
     Line &line = state.line;
-    switch (c) {
-    case '\r':
-    case '\n':
-        line.cursor = line.length;
-        return Outcome::ENTERED;
-    case 0x04:  // Ctrl-D
-        if (line.length == 0)
-            return Outcome::INPUT_ENDED;
-        c = DELETE;
+    remember_for_undo(state);
+    if (to < line.cursor)
+        kill(state, to, line.cursor);
+    else
+        kill(state, line.cursor, to);
+}
+
+std::size_t chars_forward(const Line &line, std::size_t at, int count) {
+    for (int i = 0; i < count; ++i)
+        at = next_character(line, at);
+    return at;
+}
+
+std::size_t chars_back(const Line &line, std::size_t at, int count) {
+    for (int i = 0; i < count && at > 0; ++i)
+        at = previous_character(line, at);
+    return at;
+}
+
+std::size_t words_forward(const Line &line, std::size_t at, int count) {
+    for (int i = 0; i < count; ++i)
+        at = word_end_after(line, at);
+    return at;
+}
+
+std::size_t words_back(const Line &line, std::size_t at, int count) {
+    for (int i = 0; i < count; ++i)
+        at = word_start_before(line, at);
+    return at;
+}
+
+bool is_letter(const Line &line, std::size_t at) {
+    auto byte = (unsigned char)line.text[at];
+    return byte >= 0x80 || std::isalnum(byte);
+}
+
+// Alt-U, Alt-L, Alt-C: the words from the cursor on (back from it, the
+// cursor staying, where the count is negative) in capitals, in small
+// letters, or with a capital first. Letters beyond ASCII stay as they are.
+enum class Case { UP, DOWN, CAPITAL };
+void change_case(EditState &state, int count, Case to) {
+    Line &line = state.line;
+    std::size_t from = line.cursor, end;
+    if (count < 0) {
+        end = from;
+        from = words_back(line, from, -count);
+    } else {
+        end = words_forward(line, from, count);
+    }
+    if (from == end)
+        return;
+    remember_for_undo(state);
+    bool in_word = false;
+    for (std::size_t at = from; at < end; at = next_character(line, at)) {
+        bool letter = is_letter(line, at);
+        auto &c = line.text[at];
+        auto byte = (unsigned char)c;
+        if (letter && byte < 0x80) {
+            bool up = to == Case::UP || (to == Case::CAPITAL && !in_word);
+            c = char(up ? std::toupper(byte) : std::tolower(byte));
+        }
+        in_word = letter;
+    }
+    if (count > 0)
+        line.cursor = end;
+}
+
+// Alt-T: the word before the cursor and the one after it swapped, the
+// cursor after both; at the line's end, the last two words.
+void transpose_words(EditState &state) {
+    Line &line = state.line;
+    std::size_t second_end = word_end_after(line, line.cursor);
+    std::size_t second_start = word_start_before(line, second_end);
+    std::size_t first_start = word_start_before(line, second_start);
+    std::size_t first_end = word_end_after(line, first_start);
+    if (first_start == second_start || first_end > second_start || !is_letter(line, first_start)) {
+        state.bell = true;
+        return;
+    }
+    remember_for_undo(state);
+    char swapped[LINE_SIZE];
+    std::size_t length = 0;
+    auto add = [&](std::size_t from, std::size_t to) {
+        std::memcpy(swapped + length, line.text + from, to - from);
+        length += to - from;
+    };
+    add(second_start, second_end);
+    add(first_end, second_start);
+    add(first_start, first_end);
+    std::memcpy(line.text + first_start, swapped, length);
+    line.cursor = second_end;
+}
+
+// Alt-\: the spaces and Tabs around the cursor taken out.
+void delete_horizontal_space(EditState &state) {
+    Line &line = state.line;
+    std::size_t from = line.cursor, to = line.cursor;
+    while (from > 0 && (line.text[from - 1] == ' ' || line.text[from - 1] == '\t'))
+        --from;
+    while (to < line.length && (line.text[to] == ' ' || line.text[to] == '\t'))
+        ++to;
+    if (from == to)
+        return;
+    remember_for_undo(state);
+    erase(line, from, to);
+    line.cursor = from;
+}
+
+// Ctrl-] and Alt-Ctrl-]: the cursor to the count-th next (or before)
+// `byte` in the line; the bell where there is none.
+void character_search(EditState &state, int byte, int count, bool backwards) {
+    Line &line = state.line;
+    if (count < 0) {
+        backwards = !backwards;
+        count = -count;
+    }
+    std::size_t at = line.cursor;
+    for (int found = 0; found < count;) {
+        if (backwards) {
+            if (at == 0) {
+                state.bell = true;
+                return;
+            }
+            at = previous_character(line, at);
+        } else {
+            at = next_character(line, at);
+            if (at >= line.length) {
+                state.bell = true;
+                return;
+            }
+        }
+        if ((unsigned char)line.text[at] == byte)
+            ++found;
+    }
+    line.cursor = at;
+}
+
+// Alt-R: every change to the line shown undone.
+void revert_line(EditState &state) {
+    while (shown_step(state) >= 0)
+        undo_change(state);
+}
+
+// Alt-#: a '#' put at the line's start (with an argument, one there taken
+// out instead), and the line accepted.
+void insert_comment(EditState &state, bool argument) {
+    Line &line = state.line;
+    remember_for_undo(state);
+    if (argument && line.length > 0 && line.text[0] == '#') {
+        erase(line, 0, 1);
+    } else {
+        std::size_t cursor = line.cursor;
+        line.cursor = 0;
+        insert(state, "#", 1);
+        line.cursor = cursor + 1;
+    }
+    line.cursor = line.length;
+}
+
+// Page Up and Page Down: the line before (after) that begins with the text
+// before the cursor, the cursor kept.
+void history_search(EditState &state, int direction) {
+    History &history = state.history;
+    Line &line = state.line;
+    std::size_t prefix = line.cursor;
+    for (int index = history.recalled + direction; index >= 0 && index <= history.count; index += direction) {
+        std::size_t length;
+        const char *text = index == history.count ? "" : line_as_shown(history, index, &length);
+        if (index == history.count)
+            length = 0;
+        if (length >= prefix && std::memcmp(text, line.text, prefix) == 0 &&
+            !(length == line.length && std::memcmp(text, line.text, length) == 0)) {
+            char kept[LINE_SIZE];
+            std::memcpy(kept, line.text, prefix);
+            recall(history, line, index);
+            line.cursor = prefix;
+            return;
+        }
+    }
+    state.bell = true;
+}
+
+// Alt-P and Alt-N's search: the line before (after) the one shown that
+// holds the text, the cursor at the line's end.
+void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards) {
+    History &history = state.history;
+    int direction = backwards ? -1 : 1;
+    for (int index = history.recalled + direction; index >= 0 && index < history.count; index += direction) {
+        std::size_t length;
+        const char *line = line_as_shown(history, index, &length);
+        for (std::size_t at = 0; at + text_length <= length; ++at) {
+            if (std::memcmp(line + at, text, text_length) == 0) {
+                recall(history, state.line, index);
+                state.line.cursor = 0;
+                return;
+            }
+        }
+    }
+    state.bell = true;
+}
+
+// Alt-Ctrl-Y: the count-th word (the first without an argument) of the
+// line before.
+void yank_nth_arg(EditState &state, int count) {
+    History &history = state.history;
+    if (history.recalled == 0) {
+        state.bell = true;
+        return;
+    }
+    std::size_t length;
+    const char *text = line_as_shown(history, history.recalled - 1, &length);
+    std::size_t starts[LINE_SIZE / 2], ends[LINE_SIZE / 2];
+    int words = 0;
+    for (std::size_t at = 0; at < length;) {
+        while (at < length && is_white_space((unsigned char)text[at]))
+            ++at;
+        if (at == length)
+            break;
+        starts[words] = at;
+        while (at < length && !is_white_space((unsigned char)text[at]))
+            ++at;
+        ends[words++] = at;
+    }
+    int index = count < 0 ? words + count : count;
+    if (index < 0 || index >= words) {
+        state.bell = true;
+        return;
+    }
+    remember_for_undo(state);
+    insert(state, text + starts[index], ends[index] - starts[index]);
+}
+
+// Alt-&: a '~' that begins the word before the cursor as the home folder.
+void tilde_expand(EditState &state) {
+    Line &line = state.line;
+    std::size_t start = spaced_word_before(line, line.cursor);
+    const char *home = std::getenv("HOME");
+    if (start >= line.length || line.text[start] != '~' || home == nullptr ||
+        (start + 1 < line.length && line.text[start + 1] != '/' && !is_white_space((unsigned char)line.text[start + 1])))
+        return;
+    remember_for_undo(state);
+    std::size_t cursor = line.cursor;
+    line.cursor = start;
+    erase(line, start, start + 1);
+    insert(state, home, std::strlen(home));
+    line.cursor = cursor + std::strlen(home) - 1;
+}
+
+// The line taken whole: accepted with the cursor at its end.
+Outcome accept(EditState &state) {
+    state.line.cursor = state.line.length;
+    return Outcome::ENTERED;
+}
+
+// Puts a byte in, over the one under the cursor in overwrite mode.
+bool self_insert(EditState &state, int c) {
+    Line &line = state.line;
+    if (state.overwrite && line.cursor < line.length && c != '\t') {
+        std::size_t at = line.cursor;
+        remember_for_undo(state);
+        erase(line, at, next_character(line, at));
+        line.cursor = at;
+        state.undo.typed_end = Undo::NO_TYPING;
+        char text = char(c);
+        insert(state, &text, 1);
+        return true;
+    }
+    return type_byte(state, c);
+}
+
+// The function bound, with the count of its argument; `key` the last byte
+// of its sequence.
+Outcome run(EditState &state, Command command, int key, int count) {
+    Line &line = state.line;
+    History &history = state.history;
+    switch (command) {
+    case Command::UNBOUND:
+    case Command::ABORT: state.bell = true; break;
+    case Command::ACCEPT_LINE: return accept(state);
+    case Command::OPERATE_AND_GET_NEXT:
+        state.next_line = history.recalled < history.count ? history.recalled + 1 : -1;
+        return accept(state);
+    case Command::FORWARD_CHAR:
+    case Command::FORWARD_BYTE:
+        line.cursor = count < 0 ? chars_back(line, line.cursor, -count) : chars_forward(line, line.cursor, count);
         break;
-    case 0x7F:
-    case 0x08:
-        if (line.cursor > 0) {
+    case Command::BACKWARD_CHAR:
+    case Command::BACKWARD_BYTE:
+        line.cursor = count < 0 ? chars_forward(line, line.cursor, -count) : chars_back(line, line.cursor, count);
+        break;
+    case Command::FORWARD_WORD:
+        line.cursor = count < 0 ? words_back(line, line.cursor, -count) : words_forward(line, line.cursor, count);
+        break;
+    case Command::BACKWARD_WORD:
+        line.cursor = count < 0 ? words_forward(line, line.cursor, -count) : words_back(line, line.cursor, count);
+        break;
+    case Command::BEGINNING_OF_LINE: line.cursor = 0; break;
+    case Command::END_OF_LINE: line.cursor = line.length; break;
+    case Command::DELETE_CHAR_OR_LIST:
+    case Command::DELETE_CHAR:
+        if (key == CTRL_D && line.length == 0 && state.keying.length == 1)
+            return Outcome::INPUT_ENDED;
+        if (count < 0)
+            return run(state, Command::BACKWARD_DELETE_CHAR, key, -count);
+        if (line.cursor == line.length) {
+            if (command == Command::DELETE_CHAR_OR_LIST)
+                return Outcome::LIST_COMPLETIONS;
+            break;
+        }
+        // With an argument, as readline: the characters killed.
+        if (count > 1) {
+            kill_to(state, chars_forward(line, line.cursor, count));
+        } else {
+            remember_for_undo(state);
+            erase(line, line.cursor, next_character(line, line.cursor));
+        }
+        break;
+    case Command::BACKWARD_DELETE_CHAR:
+        if (count < 0)
+            return run(state, Command::DELETE_CHAR, 0, -count);
+        if (line.cursor == 0)
+            break;
+        if (count > 1) {
+            kill_to(state, chars_back(line, line.cursor, count));
+        } else {
             remember_for_undo(state);
             erase(line, previous_character(line, line.cursor), line.cursor);
         }
-        return Outcome::GOES_ON;
-    case '\t': return Outcome::COMPLETE;
-    case 0x01: c = HOME; break;
-    case 0x05: c = END; break;
-    case 0x02: c = LEFT; break;
-    case 0x06: c = RIGHT; break;
-    case 0x10: c = UP; break;
-    case 0x0E: c = DOWN; break;
-    case 0x0B:
-        remember_for_undo(state);
-        kill(state, line.cursor, line.length);
-        return Outcome::GOES_ON;
-    case 0x15:
-        remember_for_undo(state);
-        kill(state, 0, line.cursor);
-        return Outcome::GOES_ON;
-    case 0x17:
-        remember_for_undo(state);
-        kill(state, spaced_word_before(line, line.cursor), line.cursor);
-        return Outcome::GOES_ON;
-    case 0x19: {  // Ctrl-Y
+        break;
+    case Command::FORWARD_BACKWARD_DELETE_CHAR:
+        return run(state, line.cursor == line.length ? Command::BACKWARD_DELETE_CHAR : Command::DELETE_CHAR, 0, count);
+    case Command::KILL_LINE: kill_to(state, count < 0 ? 0 : line.length); break;
+    case Command::BACKWARD_KILL_LINE:
+    case Command::UNIX_LINE_DISCARD: kill_to(state, count < 0 && command == Command::BACKWARD_KILL_LINE ? line.length : 0); break;
+    case Command::KILL_WHOLE_LINE:
+        line.cursor = line.length;
+        kill_to(state, 0);
+        break;
+    case Command::KILL_WORD:
+        kill_to(state, count < 0 ? words_back(line, line.cursor, -count) : words_forward(line, line.cursor, count));
+        break;
+    case Command::BACKWARD_KILL_WORD:
+        kill_to(state, count < 0 ? words_forward(line, line.cursor, -count) : words_back(line, line.cursor, count));
+        break;
+    case Command::UNIX_WORD_RUBOUT:
+    case Command::UNIX_FILENAME_RUBOUT: {
+        std::size_t to = line.cursor;
+        for (int i = 0; i < (count < 0 ? -count : count); ++i)
+            to = spaced_word_before(line, to);
+        kill_to(state, to);
+        break;
+    }
+    case Command::KILL_REGION:
+    case Command::COPY_REGION_AS_KILL:
+        if (state.mark == EditState::NO_MARK) {
+            state.bell = true;
+            break;
+        } else {
+            std::size_t mark = std::min(state.mark, line.length), cursor = line.cursor;
+            if (command == Command::KILL_REGION) {
+                kill_to(state, mark);
+            } else {
+                // Copied: killed and put back, the cursor where it was.
+                char kept[LINE_SIZE];
+                std::size_t length = line.length;
+                std::memcpy(kept, line.text, length);
+                kill(state, std::min(mark, cursor), std::max(mark, cursor));
+                std::memcpy(line.text, kept, length);
+                line.length = length;
+                line.cursor = cursor;
+            }
+        }
+        break;
+    case Command::COPY_BACKWARD_WORD:
+    case Command::COPY_FORWARD_WORD: {
+        std::size_t cursor = line.cursor, length = line.length;
+        std::size_t to = command == Command::COPY_FORWARD_WORD ? words_forward(line, cursor, count)
+                                                               : words_back(line, cursor, count);
+        char kept[LINE_SIZE];
+        std::memcpy(kept, line.text, length);
+        kill(state, std::min(to, cursor), std::max(to, cursor));
+        std::memcpy(line.text, kept, length);
+        line.length = length;
+        line.cursor = cursor;
+        break;
+    }
+    case Command::YANK: {
         // An insertion, as readline keeps one for undo: of a single byte,
         // it goes on in the typing before it; typing after it goes on in it.
         const KillRing &ring = state.kill_ring;
         int entry = ring.newest < 0 ? 0 : ring.newest;
         if (ring.count == 0) {
             state.bell = true;
-            return Outcome::GOES_ON;
+            break;
         }
         if (ring.length[entry] != 1 || !goes_on_typing(state, (unsigned char)ring.text[entry][0])) {
             remember_for_undo(state);
@@ -356,51 +744,140 @@ Outcome edit(EditState &state, int c) {
         }
         yank(state, entry);
         typed_end_of(state.undo, shown_step(state)) = line.cursor;
-        return Outcome::GOES_ON;
+        break;
     }
-    case 0x14: transpose(state); return Outcome::GOES_ON;  // Ctrl-T
-    case 0x1F: undo_change(state); return Outcome::GOES_ON;  // Ctrl-_
-    case 0x12:  // Ctrl-R
-    case 0x13:  // Ctrl-S
-        start_search(state.search, state.history, line, c == 0x12);
-        return Outcome::GOES_ON;
-    case 0x16: return Outcome::LITERAL_NEXT;  // Ctrl-V
-    case 0x0C: return Outcome::CLEAR_SCREEN;
-    case PASTE_START: return Outcome::PASTE_BEGINS;
-    default:
-        if (c >= 0x20 && c < 0x100 && c != 0x7F)
-            return type_byte(state, c) ? Outcome::GOES_ON : Outcome::LINE_FULL;
-    }
-    switch (c) {
-    case UP: recall(state.history, line, state.history.recalled - 1); break;
-    case DOWN: recall(state.history, line, state.history.recalled + 1); break;
-    case LEFT: line.cursor = previous_character(line, line.cursor); break;
-    case RIGHT: line.cursor = next_character(line, line.cursor); break;
-    case HOME: line.cursor = 0; break;
-    case END: line.cursor = line.length; break;
-    case WORD_LEFT: line.cursor = word_start_before(line, line.cursor); break;
-    case WORD_RIGHT: line.cursor = word_end_after(line, line.cursor); break;
-    case DELETE:
-        if (line.cursor < line.length) {
-            remember_for_undo(state);
-            erase(line, line.cursor, next_character(line, line.cursor));
-        }
-        break;
-    case KILL_WORD:
-        remember_for_undo(state);
-        kill(state, line.cursor, word_end_after(line, line.cursor));
-        break;
-    case RUB_OUT_WORD:
-        remember_for_undo(state);
-        kill(state, word_start_before(line, line.cursor), line.cursor);
-        break;
-    case LAST_WORD:
+    case Command::YANK_POP: yank_pop(state); break;
+    case Command::YANK_LAST_ARG:
         if (!state.last_was_last_word)
             remember_for_undo(state);
         insert_last_word(state);
         break;
-    case YANK_POP: yank_pop(state); break;
-    default: break;
+    case Command::YANK_NTH_ARG: yank_nth_arg(state, state.keying.given ? count : 1); break;
+    case Command::TRANSPOSE_CHARS: transpose(state); break;
+    case Command::TRANSPOSE_WORDS: transpose_words(state); break;
+    case Command::UPCASE_WORD: change_case(state, count, Case::UP); break;
+    case Command::DOWNCASE_WORD: change_case(state, count, Case::DOWN); break;
+    case Command::CAPITALIZE_WORD: change_case(state, count, Case::CAPITAL); break;
+    case Command::UNDO:
+        for (int i = 0; i < (count < 0 ? -count : count); ++i)
+            undo_change(state);
+        break;
+    case Command::REVERT_LINE: revert_line(state); break;
+    case Command::SET_MARK:
+        state.mark = state.keying.given ? std::min(std::size_t(count < 0 ? 0 : count), line.length) : line.cursor;
+        break;
+    case Command::EXCHANGE_POINT_AND_MARK:
+        if (state.mark == EditState::NO_MARK) {
+            state.bell = true;
+        } else {
+            std::size_t mark = std::min(state.mark, line.length);
+            state.mark = line.cursor;
+            line.cursor = mark;
+        }
+        break;
+    case Command::DELETE_HORIZONTAL_SPACE: delete_horizontal_space(state); break;
+    case Command::PREVIOUS_HISTORY:
+    case Command::NEXT_HISTORY: {
+        int steps = command == Command::PREVIOUS_HISTORY ? -count : count;
+        int index = std::max(0, std::min(history.count, history.recalled + steps));
+        recall(history, line, index);
+        break;
+    }
+    case Command::BEGINNING_OF_HISTORY: recall(history, line, 0); break;
+    case Command::END_OF_HISTORY: recall(history, line, history.count); break;
+    case Command::REVERSE_SEARCH_HISTORY:
+    case Command::FORWARD_SEARCH_HISTORY:
+        start_search(state.search, history, line, command == Command::REVERSE_SEARCH_HISTORY);
+        // The search is no key of its own: a kill before it and one that
+        // ends it make one entry, as in readline.
+        state.this_is_kill = state.last_was_kill;
+        break;
+    case Command::HISTORY_SEARCH_BACKWARD: history_search(state, -1); break;
+    case Command::HISTORY_SEARCH_FORWARD: history_search(state, 1); break;
+    case Command::NON_INCREMENTAL_REVERSE_SEARCH_HISTORY:
+    case Command::NON_INCREMENTAL_FORWARD_SEARCH_HISTORY:
+        keep_edit(history, line);
+        state.keying.typing_search = true;
+        state.keying.search_backwards = command == Command::NON_INCREMENTAL_REVERSE_SEARCH_HISTORY;
+        state.keying.search_length = 0;
+        break;
+    case Command::INSERT_COMMENT:
+        insert_comment(state, state.keying.given);
+        return Outcome::ENTERED;
+    case Command::OVERWRITE_MODE:
+        state.overwrite = state.keying.given ? count > 0 : !state.overwrite;
+        break;
+    case Command::TAB_INSERT:
+        for (int i = 0; i < count; ++i)
+            if (!type_byte(state, '\t'))
+                return Outcome::LINE_FULL;
+        break;
+    case Command::TILDE_EXPAND: tilde_expand(state); break;
+    case Command::SELF_INSERT:
+        if (count == 1)
+            return self_insert(state, key) ? Outcome::GOES_ON : Outcome::LINE_FULL;
+        // A count puts in as many as the line has room for, then rings:
+        // the line ends where the user's next key says.
+        for (int i = 0; i < count; ++i) {
+            if (line_is_full(line)) {
+                state.bell = true;
+                break;
+            }
+            self_insert(state, key);
+        }
+        break;
+    case Command::COMPLETE:
+    case Command::COMPLETE_FILENAME: return Outcome::COMPLETE;
+    case Command::POSSIBLE_COMPLETIONS:
+    case Command::POSSIBLE_FILENAME_COMPLETIONS: return Outcome::LIST_COMPLETIONS;
+    case Command::INSERT_COMPLETIONS: return Outcome::INSERT_COMPLETIONS;
+    case Command::CLEAR_SCREEN:
+    case Command::CLEAR_DISPLAY: return Outcome::CLEAR_SCREEN;
+    case Command::QUOTED_INSERT:
+    case Command::CHARACTER_SEARCH:
+    case Command::CHARACTER_SEARCH_BACKWARD:
+        state.keying.takes_next = command;
+        state.keying.next_count = count;
+        return Outcome::MORE;
+    case Command::START_KBD_MACRO:
+        if (state.keying.recording) {
+            state.bell = true;
+            break;
+        }
+        state.keying.recording = true;
+        state.keying.recorded_length = 0;
+        break;
+    case Command::END_KBD_MACRO:
+        if (!state.keying.recording) {
+            state.bell = true;
+            break;
+        } else {
+            Keying &keying = state.keying;
+            keying.recording = false;
+            // The bytes of Ctrl-X ) itself are not the macro's.
+            std::size_t length = keying.recorded_length >= keying.length ? keying.recorded_length - keying.length : 0;
+            std::memcpy(keying.macro, keying.recorded, length);
+            keying.macro_length = length;
+        }
+        break;
+    case Command::CALL_LAST_KBD_MACRO: {
+        Keying &keying = state.keying;
+        if (keying.recording || keying.macro_length == 0) {
+            state.bell = true;
+            break;
+        }
+        for (int i = 0; i < count; ++i)
+            read_again(keying, keying.macro, keying.macro_length);
+        break;
+    }
+    case Command::BRACKETED_PASTE_BEGIN:
+        start_paste(state);
+        return state.search.on ? Outcome::MORE : Outcome::PASTE_BEGINS;
+    case Command::REDRAW_CURRENT_LINE:
+    case Command::RE_READ_INIT_FILE:
+    case Command::DIGIT_ARGUMENT:
+    case Command::DO_LOWERCASE_VERSION:
+    case Command::COUNT: break;
     }
     return Outcome::GOES_ON;
 }
@@ -422,55 +899,349 @@ void start_line(EditState &state) {
     state.search.on = false;
     state.undo.typed_end = Undo::NO_TYPING;
     state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
+    // As readline: the mark at the line's start until one is set.
+    state.mark = 0;
+    state.overwrite = false;
+    Keying &keying = state.keying;
+    keying.length = 0;
+    keying.argument = false;
+    keying.takes_next = Command::UNBOUND;
+    keying.typing_search = false;
+    keying.wait = -1;
+    keying.paste_step = false;
+    // operate-and-get-next's line, shown to be edited again.
+    if (state.next_line >= 0 && state.next_line < state.history.count)
+        recall(state.history, state.line, state.next_line);
+    state.next_line = -1;
 }
 
-Outcome apply_key(EditState &state, int key) {
-    state.bell = false;
-    bool not_found = false;
-    if (state.search.on && search_key(state.search, state.history, state.line, key, &not_found)) {
+namespace {
+
+constexpr char PASTE_END_MARK[] = "\x1b[201~";
+
+// A byte of a paste: text, into the search where one is on; a line end
+// ends the line (a CR LF one end), as a path is one a line.
+Outcome pasted_byte(EditState &state, int byte) {
+    Keying &keying = state.keying;
+    // The end mark's bytes are held until they are whole, or are text.
+    if (byte == PASTE_END_MARK[keying.paste_end_length]) {
+        keying.paste_end[keying.paste_end_length++] = char(byte);
+        if (keying.paste_end_length < sizeof PASTE_END_MARK - 1)
+            return Outcome::MORE;
+        keying.pasting = false;
+        keying.paste_end_length = 0;
+        state.undo.typed_end = Undo::NO_TYPING;
+        return state.search.on ? Outcome::GOES_ON : Outcome::PASTE_ENDS;
+    }
+    if (keying.paste_end_length > 0) {
+        std::size_t held = keying.paste_end_length;
+        char bytes[8];
+        std::memcpy(bytes, keying.paste_end, held);
+        keying.paste_end_length = 0;
+        for (std::size_t i = 0; i < held; ++i)
+            pasted_byte(state, (unsigned char)bytes[i]);
+        return pasted_byte(state, byte);
+    }
+    if (state.search.on) {
+        bool not_found = false;
+        if (byte >= 0x20 || byte == '\t')
+            search_key(state.search, state.history, state.line, byte == '\t' ? ' ' : byte, &not_found);
         state.bell = not_found;
         return Outcome::GOES_ON;
     }
+    if (keying.skip_line_feed) {
+        keying.skip_line_feed = false;
+        if (byte == '\n')
+            return Outcome::GOES_ON;
+    }
+    if (byte == '\r' || byte == '\n') {
+        keying.skip_line_feed = byte == '\r';
+        keying.paste_step = false;
+        return accept(state);
+    }
+    if (byte != '\t' && (byte < 0x20 || byte == 0x7F))
+        return Outcome::GOES_ON;
+    if (line_is_full(state.line) && state.line.cursor == state.line.length)
+        return Outcome::LINE_FULL;
+    // The whole paste one step of undo.
+    if (!keying.paste_step) {
+        remember_for_undo(state);
+        keying.paste_step = true;
+    }
+    char text = char(byte);
+    insert(state, &text, 1);
+    state.undo.cursor_after[state.undo.count - 1] = state.line.cursor;
+    return Outcome::GOES_ON;
+}
+
+// The function done as a key of its own: the undo step it made dropped
+// where it changed nothing, and what it was kept for the next key.
+Outcome run_key(EditState &state, Command command, int key) {
+    Keying &keying = state.keying;
     state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
     Undo &undo = state.undo;
     int steps = undo.count;
     std::size_t typed_end = undo.typed_end;
-    Outcome outcome = edit(state, key);
+    int count = count_of(keying);
+    keying.given = keying.argument;
+    keying.argument = false;
+    Outcome outcome = run(state, command, key, count);
     // A key that changed nothing leaves no step, and the typing before it
     // goes on; but for Ctrl-T, which readline remembers even where the two
     // characters are the same.
-    if (undo.count == steps + 1 && key != 0x14 && undo.length[undo.count - 1] == state.line.length &&
+    if (undo.count == steps + 1 && command != Command::TRANSPOSE_CHARS &&
+        undo.length[undo.count - 1] == state.line.length &&
         std::memcmp(undo.text[undo.count - 1], state.line.text, state.line.length) == 0) {
         --undo.count;
         undo.typed_end = typed_end;
     }
-    if (undo.count == steps + 1)
+    if (undo.count == steps + 1 && !keying.pasting)
         undo.cursor_after[undo.count - 1] = state.line.cursor;
-    end_key(state);
+    if (outcome != Outcome::MORE || keying.takes_next == Command::UNBOUND)
+        end_key(state);
     return outcome;
 }
 
-Outcome apply_pasted_key(EditState &state, int key) {
-    state.bell = false;
-    Outcome outcome = Outcome::GOES_ON;
-    // A paste is text: a Tab is a Tab, a line end ends the line.
-    if (key == PASTE_END) {
-        outcome = Outcome::PASTE_ENDS;
-    } else if (key == '\r' || key == '\n') {
-        state.line.cursor = state.line.length;
-        outcome = Outcome::ENTERED;
-    } else if (key == '\t' || (key >= 0x20 && key < 0x100 && key != 0x7F)) {
-        if (!type_byte(state, key))
-            outcome = Outcome::LINE_FULL;
+// The byte that Ctrl-V, Ctrl-] or Alt-Ctrl-] waited for.
+Outcome next_byte_taken(EditState &state, int byte) {
+    Keying &keying = state.keying;
+    Command command = keying.takes_next;
+    keying.takes_next = Command::UNBOUND;
+    if (byte == TIMED_OUT) {
+        keying.takes_next = command;
+        return Outcome::MORE;
     }
+    if (command == Command::QUOTED_INSERT) {
+        for (int i = 0; i < keying.next_count; ++i)
+            insert_literal(state, byte);
+    } else {
+        character_search(state, byte, keying.next_count, command == Command::CHARACTER_SEARCH_BACKWARD);
+    }
+    end_key(state);
+    return Outcome::GOES_ON;
+}
+
+// A byte of Alt-P's or Alt-N's text: Enter searches, Ctrl-G gives up,
+// Backspace takes a byte off; the text empty, the last one again.
+Outcome search_text_byte(EditState &state, int byte) {
+    Keying &keying = state.keying;
+    if (byte == '\r' || byte == '\n') {
+        keying.typing_search = false;
+        if (keying.search_length == 0) {
+            std::memcpy(keying.search_text, keying.last_search, keying.last_search_length);
+            keying.search_length = keying.last_search_length;
+        }
+        std::memcpy(keying.last_search, keying.search_text, keying.search_length);
+        keying.last_search_length = keying.search_length;
+        if (keying.search_length > 0)
+            search_history_for(state, keying.search_text, keying.search_length, keying.search_backwards);
+        return Outcome::GOES_ON;
+    }
+    if (byte == CTRL_G) {
+        keying.typing_search = false;
+        state.bell = true;
+    } else if (byte == RUBOUT || byte == CTRL_H) {
+        if (keying.search_length == 0)
+            keying.typing_search = false;
+        else
+            --keying.search_length;
+    } else if (byte >= 0x20 && keying.search_length < sizeof keying.search_text) {
+        keying.search_text[keying.search_length++] = char(byte);
+    }
+    return Outcome::GOES_ON;
+}
+
+// The whole sequence read so far, bound to a function or a macro.
+Outcome run_binding(EditState &state, const Binding &binding) {
+    Keying &keying = state.keying;
+    int key = (unsigned char)keying.sequence[keying.length - 1];
+    if (binding.macro != nullptr) {
+        keying.length = 0;
+        read_again(keying, binding.macro, binding.macro_length);
+        return Outcome::GOES_ON;
+    }
+    if (binding.command == Command::DO_LOWERCASE_VERSION) {
+        keying.sequence[keying.length - 1] = char(std::tolower(key));
+        Binding lower;
+        Match match = look_up(keying.sequence, keying.length, &lower);
+        if (match == Match::BOUND || match == Match::BOUND_AND_PREFIX)
+            return run_binding(state, lower);
+        keying.length = 0;
+        state.bell = true;
+        return Outcome::GOES_ON;
+    }
+    // Any function but a paste's ends a search that an Esc sequence came
+    // in, before it acts.
+    if (state.search.on && binding.command != Command::BRACKETED_PASTE_BEGIN)
+        state.search.on = false;
+    if (binding.command == Command::DIGIT_ARGUMENT) {
+        keying.length = 0;
+        if (!keying.argument) {
+            keying.argument = true;
+            keying.value = 0;
+            keying.negative = false;
+            keying.digits = false;
+        }
+        if (key == '-' && !keying.digits) {
+            keying.negative = true;
+        } else if (key >= '0' && key <= '9') {
+            keying.value = std::min(keying.value * 10 + (key - '0'), 1000000);
+            keying.digits = true;
+        }
+        return Outcome::MORE;
+    }
+    Outcome outcome = run_key(state, binding.command, key);
+    keying.length = 0;
     return outcome;
+}
+
+// A byte of a key's sequence: read on while it may go on, then the
+// function or macro bound; a sequence bound to nothing rings, but for a
+// terminal's unknown key (Esc [ ...), whose bytes are passed over to its
+// end unheard.
+Outcome sequence_byte(EditState &state, int byte) {
+    Keying &keying = state.keying;
+    keying.wait = -1;
+    if (keying.skipping) {
+        if (byte == TIMED_OUT || (byte >= 0x40 && byte <= 0x7E)) {
+            keying.skipping = false;
+            return Outcome::GOES_ON;
+        }
+        if (byte < 0x20 || byte > 0x7E) {
+            keying.skipping = false;
+            return sequence_byte(state, byte);
+        }
+        keying.wait = 500;
+        return Outcome::MORE;
+    }
+    Binding binding;
+    if (byte == TIMED_OUT) {
+        // A bound sequence that might have gone on, and did not.
+        Match match = keying.length > 0 ? look_up(keying.sequence, keying.length, &binding) : Match::NONE;
+        if (match == Match::BOUND_AND_PREFIX)
+            return run_binding(state, binding);
+        return keying.length > 0 ? Outcome::MORE : Outcome::GOES_ON;
+    }
+    // After an argument's first digit, plain digits go on with it.
+    if (keying.argument && keying.length == 0 && ((byte >= '0' && byte <= '9') || (byte == '-' && !keying.digits))) {
+        keying.sequence[0] = char(byte);
+        keying.length = 1;
+        Binding digit;
+        digit.command = Command::DIGIT_ARGUMENT;
+        return run_binding(state, digit);
+    }
+    if (keying.length == SEQUENCE_SIZE)
+        keying.length = 0;
+    keying.sequence[keying.length++] = char(byte);
+    switch (look_up(keying.sequence, keying.length, &binding)) {
+    case Match::BOUND: return run_binding(state, binding);
+    case Match::PREFIX: return Outcome::MORE;
+    case Match::BOUND_AND_PREFIX: keying.wait = 500; return Outcome::MORE;
+    case Match::NONE: break;
+    }
+    bool terminal_key = keying.length >= 2 && keying.sequence[0] == ESC &&
+                        (keying.sequence[1] == '[' || keying.sequence[1] == 'O');
+    keying.length = 0;
+    keying.argument = false;
+    if (terminal_key) {
+        if (!(byte >= 0x40 && byte <= 0x7E)) {
+            keying.skipping = true;
+            keying.wait = 500;
+            return Outcome::MORE;
+        }
+        return Outcome::GOES_ON;
+    }
+    state.bell = true;
+    end_key(state);
+    return Outcome::GOES_ON;
+}
+
+// A byte while the incremental search is on: its own keys; an Esc ends it
+// where nothing follows at once (else the key it begins ends it and acts);
+// any other key ends it and acts.
+Outcome search_byte(EditState &state, int byte) {
+    Keying &keying = state.keying;
+    if (keying.length == 1 && keying.sequence[0] == ESC) {
+        if (byte == TIMED_OUT) {
+            keying.length = 0;
+            keying.wait = -1;
+            state.search.on = false;
+            return Outcome::GOES_ON;
+        }
+        return sequence_byte(state, byte);
+    }
+    if (byte == TIMED_OUT)
+        return Outcome::GOES_ON;
+    if (byte == ESC) {
+        keying.sequence[0] = char(ESC);
+        keying.length = 1;
+        keying.wait = 0;
+        return Outcome::MORE;
+    }
+    bool not_found = false;
+    if (search_key(state.search, state.history, state.line, byte, &not_found)) {
+        state.bell = not_found;
+        return Outcome::GOES_ON;
+    }
+    return sequence_byte(state, byte);
+}
+
+}  // namespace
+
+Outcome apply_key(EditState &state, int byte) {
+    state.bell = false;
+    Keying &keying = state.keying;
+    if (keying.recording && byte != TIMED_OUT && keying.recorded_length < Keying::MACRO_SIZE)
+        keying.recorded[keying.recorded_length++] = char(byte);
+    if (keying.pasting)
+        return byte == TIMED_OUT ? Outcome::MORE : pasted_byte(state, byte);
+    if (keying.takes_next != Command::UNBOUND)
+        return next_byte_taken(state, byte);
+    if (keying.typing_search)
+        return byte == TIMED_OUT ? Outcome::GOES_ON : search_text_byte(state, byte);
+    if (state.search.on && keying.length <= 1)
+        return search_byte(state, byte);
+    return sequence_byte(state, byte);
+}
+
+Outcome take_key(EditState &state, const KeySource &source) {
+    Keying &keying = state.keying;
+    for (;;) {
+        int byte;
+        if (keying.again_start < keying.again_end) {
+            byte = (unsigned char)keying.again[keying.again_start++];
+        } else {
+            int wait = keying.pasting ? -1 : keying.wait;
+            byte = source.next_byte(source.context, wait);
+            if (byte == NO_KEY && wait < 0)
+                return Outcome::INPUT_ENDED;
+            if (byte == NO_KEY)
+                byte = TIMED_OUT;
+        }
+        Outcome outcome = apply_key(state, byte);
+        // The byte that found the line full begins the next one.
+        if (outcome == Outcome::LINE_FULL && byte >= 0) {
+            char again = char(byte);
+            read_again(keying, &again, 1);
+        }
+        if (outcome != Outcome::MORE)
+            return outcome;
+    }
 }
 
 // Any byte, Enter's CR too, which the path reader then takes for white
 // space, as readline puts it in: as a typed byte, in the typing's undo step.
 void insert_literal(EditState &state, int byte) {
-    if (byte != NO_KEY)
+    if (byte >= 0)
         (void)type_byte(state, byte);
+}
+
+void read_again(EditState &state, const char *bytes, std::size_t length) {
+    read_again(state.keying, bytes, length);
+}
+
+bool reads_again(const EditState &state) {
+    return state.keying.again_start < state.keying.again_end;
 }
 
 void remember_line(EditState &state) {

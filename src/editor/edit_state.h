@@ -11,6 +11,8 @@
 #include <cstddef>
 
 #include "history.h"
+#include "key.h"
+#include "keymap.h"
 #include "line.h"
 
 // What Ctrl-K, Ctrl-U, Ctrl-W, Alt-D and Alt-Backspace took off, for Ctrl-Y
@@ -54,6 +56,56 @@ struct Undo {
     std::size_t cursor_after[STEPS] = {};
 };
 
+// What the keys being read have begun: a sequence not yet whole (its
+// bytes), a numeric argument (Alt and digits, Alt-minus), a function that
+// takes the next byte as its own (Ctrl-V, Ctrl-]), a keyboard macro being
+// recorded, text to be read again before the next typed byte (a macro).
+struct Keying {
+    char sequence[SEQUENCE_SIZE];
+    std::size_t length = 0;
+    // A sequence of an unbound key (Esc [ and more) skipped to its end.
+    bool skipping = false;
+    // The argument: given, its digits' value, and whether it is negative.
+    bool argument = false;
+    int value = 0;
+    bool negative = false;
+    bool digits = false;
+    // The function being done was given an argument.
+    bool given = false;
+    // A function that waits for the next byte.
+    Command takes_next = Command::UNBOUND;
+    int next_count = 1;
+    // Ctrl-X ( records the bytes read, until Ctrl-X ).
+    bool recording = false;
+    static constexpr std::size_t MACRO_SIZE = 4096;
+    char macro[MACRO_SIZE];
+    std::size_t macro_length = 0;
+    char recorded[MACRO_SIZE];
+    std::size_t recorded_length = 0;
+    // Bytes to be read again, before the source's (a macro played).
+    static constexpr std::size_t AGAIN_SIZE = 8192;
+    char again[AGAIN_SIZE];
+    std::size_t again_start = 0, again_end = 0;
+    // How long the next byte may take, in ms (-1: for ever): 500 where a
+    // bound sequence may go on, 0 for an Esc in a search.
+    int wait = -1;
+    // A paste is on: its bytes are text (into the search where one is on).
+    bool pasting = false;
+    char paste_end[8];
+    std::size_t paste_end_length = 0;
+    // The paste has its undo step on this line; a CR pasted ends the
+    // line, and a line feed after it is the same end.
+    bool paste_step = false;
+    bool skip_line_feed = false;
+    // A search typed for Alt-P and Alt-N (non-incremental): its text.
+    bool typing_search = false;
+    bool search_backwards = true;
+    char search_text[256];
+    std::size_t search_length = 0;
+    char last_search[256];
+    std::size_t last_search_length = 0;
+};
+
 struct EditState {
     Line line;
     KillRing kill_ring;
@@ -67,7 +119,16 @@ struct EditState {
     bool this_is_kill = false, this_is_yank = false, this_is_last_word = false;
     // The key asks for the bell (nothing to undo, to yank, to find).
     bool bell = false;
+    Keying keying;
+    // Set-mark's place (NO_MARK: none yet).
+    static constexpr std::size_t NO_MARK = ~std::size_t(0);
+    std::size_t mark = NO_MARK;
+    // Typed characters replace those under the cursor (Insert).
+    bool overwrite = false;
+    // operate-and-get-next: the history line to show on the next line.
+    int next_line = -1;
 };
+
 
 // What a key asks of the loop beyond the state's change.
 enum class Outcome {
@@ -80,17 +141,31 @@ enum class Outcome {
     CLEAR_SCREEN,   // Ctrl-L
     PASTE_BEGINS,
     PASTE_ENDS,
+    MORE,               // the key goes on: the next byte, within keying.wait
+    LIST_COMPLETIONS,   // Alt-= and Alt-?: the choices listed, the line kept
+    INSERT_COMPLETIONS, // Alt-*: every choice put in
 };
+
+// What a byte of no key stands for: the wait for the next byte ran out.
+constexpr int TIMED_OUT = -2;
 
 // A new line to edit: the history's line being typed, nothing to undo, no
 // search; what the line already holds (the rest of a full line) stays.
 void start_line(EditState &state);
-// A key (a byte, or a Key of keys.h) outside a paste, and one inside it,
-// where every byte is text and a line end ends the line.
-Outcome apply_key(EditState &state, int key);
-Outcome apply_pasted_key(EditState &state, int key);
+// One typed byte (or TIMED_OUT) through the keymap: MORE while a key's
+// sequence, its argument or the byte a function waits for is not whole;
+// then the function bound done, and what the loop is to do.
+Outcome apply_key(EditState &state, int byte);
+// The next key read from the source (bytes to be read again first) and
+// done: what the loop does with the outcome; NO_KEY's INPUT_ENDED where the
+// input ends. The pure step of the editor's loop, which a test drives.
+Outcome take_key(EditState &state, const KeySource &source);
 // Ctrl-V's next byte.
 void insert_literal(EditState &state, int byte);
+// Bytes to be read again before the next typed one (a byte that did not
+// fit a full line, an answer's key that begins a paste).
+void read_again(EditState &state, const char *bytes, std::size_t length);
+bool reads_again(const EditState &state);
 // After Enter: the line kept in the history (not an empty one, nor the one
 // before it again), and the edits to recalled lines dropped.
 void remember_line(EditState &state);

@@ -100,8 +100,8 @@ const char *searched_line(const Search &search, const History &history, int inde
         *length = slot >= 0 ? history.edit_length[slot] : 0;
         return slot >= 0 ? history.edits[slot] : "";
     }
-    *length = history_length(history, index);
-    return history_line(history, index);
+    // An edited line as edited, as readline searches its history.
+    return line_as_shown(history, index, length);
 }
 
 // Where in text the search's text begins, in the part of it from `first`

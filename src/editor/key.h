@@ -67,4 +67,12 @@ enum Key : int {
 
 constexpr int NO_KEY = -1;
 
+// Where keys come from: a function that gives the next byte within
+// timeout ms (-1: however long it takes), or NO_KEY where none comes in
+// time or the input has ended; the terminal's (keys.h), or a test's.
+struct KeySource {
+    int (*next_byte)(void *context, int timeout) = nullptr;
+    void *context = nullptr;
+};
+
 #endif

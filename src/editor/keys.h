@@ -1,7 +1,6 @@
-// Typed bytes to keys: escape sequences read whole (their bytes may come up
-// to 500 ms apart, as readline waits for them), Esc and a key as Alt and
-// the key, and the terminal's marks around a paste, inside which every byte
-// is text. The bytes come from the terminal (terminal.h), or from a test.
+// The typed bytes, as the terminal gives them: waited for (for ever, or up
+// to a time, as readline waits for the rest of a key's sequence), taken one
+// by one, and given back. The keymap (keymap.h) makes keys of them.
 #ifndef MZINSPECT_KEYS_H
 #define MZINSPECT_KEYS_H
 
@@ -22,19 +21,9 @@ void set_redraw(void (*redraw)());
 // input has ended; the byte just taken given back, to be taken again.
 int next_byte(int timeout);
 void put_back();
-// Takes the next byte where it has come and is `byte` (a pasted CR LF).
-bool take_byte_if(char byte);
 
-// The next key: a byte, or a Key; NO_KEY at the end of input. Inside a
-// paste only its end mark is a key, and every other sequence is dropped.
-int next_key();
-
-// Whether a paste has begun and not ended.
-bool in_paste();
-void set_in_paste(bool on);
-
-// For tests: the bytes that the keys are read from, after which the input
-// ends.
-void feed_keys(const char *bytes, std::size_t length);
+// The terminal's bytes as the editor's source of keys (take_key of
+// edit_state.h reads them through the keymap).
+KeySource terminal_keys();
 
 #endif

@@ -61,24 +61,22 @@ LineEnd edit_line() {
     start_line(state);
     screen = Screen{};
     set_redraw(redraw_anew);
+    KeySource keys = terminal_keys();
     bool after_idle_tab = false;
     for (;;) {
-        if (!keys_pending()) {
+        if (!keys_pending() && !reads_again(state)) {
             draw_line();
             if (!wait_for_keys(-1))
                 return INPUT_ENDED;
         }
-        int key = next_key();
-        if (key == NO_KEY)
-            return INPUT_ENDED;
-        Outcome outcome = in_paste() ? apply_pasted_key(state, key) : apply_key(state, key);
+        Outcome outcome = take_key(state, keys);
         bool idle_tab = false;
         switch (outcome) {
-        case Outcome::GOES_ON: break;
+        case Outcome::GOES_ON:
+        case Outcome::MORE:
+        case Outcome::PASTE_BEGINS:
+        case Outcome::PASTE_ENDS: break;
         case Outcome::ENTERED:
-            // A pasted CR LF is one line end.
-            if (in_paste() && key == '\r')
-                take_byte_if('\n');
             draw_line();
             leave_line(screen);
             return ENTERED;
@@ -86,18 +84,17 @@ LineEnd edit_line() {
             draw_line();
             return INPUT_ENDED;
         case Outcome::LINE_FULL:
-            put_back();
             draw_line();
             leave_line(screen);
             return LINE_FULL;
         case Outcome::COMPLETE: idle_tab = !complete(state, screen, after_idle_tab, draw_line); break;
+        case Outcome::LIST_COMPLETIONS: list_completions(state, screen, draw_line); break;
+        case Outcome::INSERT_COMPLETIONS: insert_completions(state); break;
         case Outcome::LITERAL_NEXT: insert_literal(state, next_byte(-1)); break;
         case Outcome::CLEAR_SCREEN:
             write_text("\x1b[H\x1b[2J");
             screen = Screen{};
             break;
-        case Outcome::PASTE_BEGINS: set_in_paste(true); break;
-        case Outcome::PASTE_ENDS: set_in_paste(false); break;
         }
         if (state.bell)
             ring_bell();

@@ -1,0 +1,369 @@
+// readline's keymaps; see keymap.h.
+#include "keymap.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "key.h"
+
+namespace {
+
+// The names, in the enum's order after UNBOUND.
+const char *const NAMES[] = {
+    "abort",
+    "accept-line",
+    "backward-byte",
+    "backward-char",
+    "backward-delete-char",
+    "backward-kill-line",
+    "backward-kill-word",
+    "backward-word",
+    "beginning-of-history",
+    "beginning-of-line",
+    "bracketed-paste-begin",
+    "call-last-kbd-macro",
+    "capitalize-word",
+    "character-search",
+    "character-search-backward",
+    "clear-display",
+    "clear-screen",
+    "complete",
+    "complete-filename",
+    "copy-backward-word",
+    "copy-forward-word",
+    "copy-region-as-kill",
+    "delete-char",
+    "delete-char-or-list",
+    "delete-horizontal-space",
+    "digit-argument",
+    "do-lowercase-version",
+    "downcase-word",
+    "end-kbd-macro",
+    "end-of-history",
+    "end-of-line",
+    "exchange-point-and-mark",
+    "forward-backward-delete-char",
+    "forward-byte",
+    "forward-char",
+    "forward-search-history",
+    "forward-word",
+    "history-search-backward",
+    "history-search-forward",
+    "insert-comment",
+    "insert-completions",
+    "kill-line",
+    "kill-region",
+    "kill-whole-line",
+    "kill-word",
+    "next-history",
+    "non-incremental-forward-search-history",
+    "non-incremental-reverse-search-history",
+    "operate-and-get-next",
+    "overwrite-mode",
+    "possible-completions",
+    "possible-filename-completions",
+    "previous-history",
+    "quoted-insert",
+    "re-read-init-file",
+    "redraw-current-line",
+    "reverse-search-history",
+    "revert-line",
+    "self-insert",
+    "set-mark",
+    "start-kbd-macro",
+    "tab-insert",
+    "tilde-expand",
+    "transpose-chars",
+    "transpose-words",
+    "undo",
+    "unix-filename-rubout",
+    "unix-line-discard",
+    "unix-word-rubout",
+    "upcase-word",
+    "yank",
+    "yank-last-arg",
+    "yank-nth-arg",
+    "yank-pop",
+};
+static_assert(sizeof NAMES / sizeof NAMES[0] == std::size_t(Command::COUNT) - 1, "a name for each function");
+
+// readline's emacs bindings but self-insert and do-lowercase-version, which
+// are bound over ranges: the whole sequences, as bind -p lists them.
+struct Default {
+    const char *sequence;
+    Command command;
+};
+const Default DEFAULTS[] = {
+    {"\x07", Command::ABORT},
+    {"\x18\x07", Command::ABORT},
+    {"\x1B\x07", Command::ABORT},
+    {"\x0A", Command::ACCEPT_LINE},
+    {"\x0D", Command::ACCEPT_LINE},
+    {"\x02", Command::BACKWARD_CHAR},
+    {"\x1BOD", Command::BACKWARD_CHAR},
+    {"\x1B[D", Command::BACKWARD_CHAR},
+    {"\x08", Command::BACKWARD_DELETE_CHAR},
+    {"\x7F", Command::BACKWARD_DELETE_CHAR},
+    {"\x18\x7F", Command::BACKWARD_KILL_LINE},
+    {"\x1B\x08", Command::BACKWARD_KILL_WORD},
+    {"\x1B\x7F", Command::BACKWARD_KILL_WORD},
+    {"\x1B[1;3D", Command::BACKWARD_WORD},
+    {"\x1B[1;5D", Command::BACKWARD_WORD},
+    {"\x1B" "b", Command::BACKWARD_WORD},
+    {"\x1B<", Command::BEGINNING_OF_HISTORY},
+    {"\x01", Command::BEGINNING_OF_LINE},
+    {"\x1BOH", Command::BEGINNING_OF_LINE},
+    {"\x1B[H", Command::BEGINNING_OF_LINE},
+    {"\x1B[200~", Command::BRACKETED_PASTE_BEGIN},
+    {"\x18" "e", Command::CALL_LAST_KBD_MACRO},
+    {"\x1B" "c", Command::CAPITALIZE_WORD},
+    {"\x1D", Command::CHARACTER_SEARCH},
+    {"\x1B\x1D", Command::CHARACTER_SEARCH_BACKWARD},
+    {"\x1B\x0C", Command::CLEAR_DISPLAY},
+    {"\x0C", Command::CLEAR_SCREEN},
+    {"\x09", Command::COMPLETE},
+    {"\x1B\x1B", Command::COMPLETE},
+    {"\x1B/", Command::COMPLETE_FILENAME},
+    {"\x04", Command::DELETE_CHAR},
+    {"\x1B[3~", Command::DELETE_CHAR},
+    {"\x1B\x5C", Command::DELETE_HORIZONTAL_SPACE},
+    {"\x1B-", Command::DIGIT_ARGUMENT},
+    {"\x1B" "0", Command::DIGIT_ARGUMENT},
+    {"\x1B" "1", Command::DIGIT_ARGUMENT},
+    {"\x1B" "2", Command::DIGIT_ARGUMENT},
+    {"\x1B" "3", Command::DIGIT_ARGUMENT},
+    {"\x1B" "4", Command::DIGIT_ARGUMENT},
+    {"\x1B" "5", Command::DIGIT_ARGUMENT},
+    {"\x1B" "6", Command::DIGIT_ARGUMENT},
+    {"\x1B" "7", Command::DIGIT_ARGUMENT},
+    {"\x1B" "8", Command::DIGIT_ARGUMENT},
+    {"\x1B" "9", Command::DIGIT_ARGUMENT},
+    {"\x1Bl", Command::DOWNCASE_WORD},
+    {"\x18)", Command::END_KBD_MACRO},
+    {"\x1B>", Command::END_OF_HISTORY},
+    {"\x05", Command::END_OF_LINE},
+    {"\x1BOF", Command::END_OF_LINE},
+    {"\x1B[F", Command::END_OF_LINE},
+    {"\x18\x18", Command::EXCHANGE_POINT_AND_MARK},
+    {"\x06", Command::FORWARD_CHAR},
+    {"\x1BOC", Command::FORWARD_CHAR},
+    {"\x1B[C", Command::FORWARD_CHAR},
+    {"\x13", Command::FORWARD_SEARCH_HISTORY},
+    {"\x1B[1;3C", Command::FORWARD_WORD},
+    {"\x1B[1;5C", Command::FORWARD_WORD},
+    {"\x1B" "f", Command::FORWARD_WORD},
+    {"\x1B[5~", Command::HISTORY_SEARCH_BACKWARD},
+    {"\x1B[6~", Command::HISTORY_SEARCH_FORWARD},
+    {"\x1B#", Command::INSERT_COMMENT},
+    {"\x1B*", Command::INSERT_COMPLETIONS},
+    {"\x0B", Command::KILL_LINE},
+    {"\x1B[3;5~", Command::KILL_WORD},
+    {"\x1B" "d", Command::KILL_WORD},
+    {"\x0E", Command::NEXT_HISTORY},
+    {"\x1BOB", Command::NEXT_HISTORY},
+    {"\x1B[B", Command::NEXT_HISTORY},
+    {"\x1Bn", Command::NON_INCREMENTAL_FORWARD_SEARCH_HISTORY},
+    {"\x1Bp", Command::NON_INCREMENTAL_REVERSE_SEARCH_HISTORY},
+    {"\x0F", Command::OPERATE_AND_GET_NEXT},
+    {"\x1B[2~", Command::OVERWRITE_MODE},
+    {"\x1B=", Command::POSSIBLE_COMPLETIONS},
+    {"\x1B?", Command::POSSIBLE_COMPLETIONS},
+    {"\x18/", Command::POSSIBLE_FILENAME_COMPLETIONS},
+    {"\x10", Command::PREVIOUS_HISTORY},
+    {"\x1BOA", Command::PREVIOUS_HISTORY},
+    {"\x1B[A", Command::PREVIOUS_HISTORY},
+    {"\x11", Command::QUOTED_INSERT},
+    {"\x16", Command::QUOTED_INSERT},
+    {"\x18\x12", Command::RE_READ_INIT_FILE},
+    {"\x12", Command::REVERSE_SEARCH_HISTORY},
+    {"\x1B\x12", Command::REVERT_LINE},
+    {"\x1Br", Command::REVERT_LINE},
+    {"\x00", Command::SET_MARK},
+    {"\x1B ", Command::SET_MARK},
+    {"\x18(", Command::START_KBD_MACRO},
+    {"\x1B&", Command::TILDE_EXPAND},
+    {"\x14", Command::TRANSPOSE_CHARS},
+    {"\x1Bt", Command::TRANSPOSE_WORDS},
+    {"\x18\x15", Command::UNDO},
+    {"\x1F", Command::UNDO},
+    {"\x15", Command::UNIX_LINE_DISCARD},
+    {"\x17", Command::UNIX_WORD_RUBOUT},
+    {"\x1Bu", Command::UPCASE_WORD},
+    {"\x19", Command::YANK},
+    {"\x1B.", Command::YANK_LAST_ARG},
+    {"\x1B_", Command::YANK_LAST_ARG},
+    {"\x1B\x19", Command::YANK_NTH_ARG},
+    {"\x1By", Command::YANK_POP},
+};
+
+struct Bound {
+    char sequence[SEQUENCE_SIZE];
+    std::size_t length = 0;
+    Binding binding;
+};
+
+// Every binding, with its whole sequence: a few hundred, looked over in
+// turn at each typed byte, which costs nothing beside drawing the line.
+struct Keymaps {
+    Bound *bound = nullptr;
+    std::size_t count = 0;
+    std::size_t room = 0;
+    bool made = false;
+};
+Keymaps keymaps;
+
+void forget(Bound &bound) {
+    std::free(const_cast<char *>(bound.binding.macro));
+    bound.binding = Binding{};
+}
+
+// Binds the whole sequence: in place of a binding of the same sequence.
+bool bind_whole(const char *sequence, std::size_t length, const Binding &binding) {
+    if (length == 0 || length > SEQUENCE_SIZE)
+        return false;
+    for (std::size_t i = 0; i < keymaps.count; ++i) {
+        Bound &bound = keymaps.bound[i];
+        if (bound.length == length && std::memcmp(bound.sequence, sequence, length) == 0) {
+            forget(bound);
+            bound.binding = binding;
+            return true;
+        }
+    }
+    if (keymaps.count == keymaps.room) {
+        std::size_t room = keymaps.room == 0 ? 512 : keymaps.room * 2;
+        auto *grown = static_cast<Bound *>(std::realloc(keymaps.bound, room * sizeof(Bound)));
+        if (grown == nullptr)
+            return false;
+        keymaps.bound = grown;
+        keymaps.room = room;
+    }
+    Bound &bound = keymaps.bound[keymaps.count++];
+    std::memcpy(bound.sequence, sequence, length);
+    bound.length = length;
+    bound.binding = binding;
+    return true;
+}
+
+void bind_default(const char *sequence, std::size_t length, Command command) {
+    Binding binding;
+    binding.command = command;
+    bind_whole(sequence, length, binding);
+}
+
+void make_defaults() {
+    keymaps.made = true;
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+        char c = char(byte);
+        if (byte != RUBOUT)
+            bind_default(&c, 1, Command::SELF_INSERT);
+    }
+    // Alt and Ctrl-X with a capital letter act as with the small one, as
+    // readline binds them (not Esc O, which begins a key's sequence).
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const char meta[] = {char(ESC), letter}, ctlx[] = {char(CTRL_X), letter};
+        if (letter != 'O')
+            bind_default(meta, 2, Command::DO_LOWERCASE_VERSION);
+        bind_default(ctlx, 2, Command::DO_LOWERCASE_VERSION);
+    }
+    for (const Default &d : DEFAULTS)
+        bind_default(d.sequence, d.sequence[0] == '\0' ? 1 : std::strlen(d.sequence), d.command);
+}
+
+void made() {
+    if (!keymaps.made)
+        make_defaults();
+}
+
+// The keymap's sequence as a whole one, from the emacs keymap.
+std::size_t whole_sequence(Keymap keymap, const char *sequence, std::size_t length, char *whole) {
+    std::size_t start = 0;
+    if (keymap == Keymap::EMACS_META)
+        whole[start++] = char(ESC);
+    else if (keymap == Keymap::EMACS_CTLX)
+        whole[start++] = char(CTRL_X);
+    if (length == 0 || start + length > SEQUENCE_SIZE)
+        return 0;
+    std::memcpy(whole + start, sequence, length);
+    return start + length;
+}
+
+}  // namespace
+
+Command command_named(const char *name, std::size_t length) {
+    for (std::size_t i = 0; i < sizeof NAMES / sizeof NAMES[0]; ++i)
+        if (std::strlen(NAMES[i]) == length && std::memcmp(NAMES[i], name, length) == 0)
+            return Command(i + 1);
+    return Command::UNBOUND;
+}
+
+const char *command_name(Command command) {
+    if (command == Command::UNBOUND || command >= Command::COUNT)
+        return "";
+    return NAMES[std::size_t(command) - 1];
+}
+
+bool bind_command(Keymap keymap, const char *sequence, std::size_t length, Command command) {
+    made();
+    char whole[SEQUENCE_SIZE];
+    std::size_t whole_length = whole_sequence(keymap, sequence, length, whole);
+    Binding binding;
+    binding.command = command;
+    return whole_length > 0 && bind_whole(whole, whole_length, binding);
+}
+
+bool bind_macro(Keymap keymap, const char *sequence, std::size_t length, const char *text, std::size_t text_length) {
+    made();
+    char whole[SEQUENCE_SIZE];
+    std::size_t whole_length = whole_sequence(keymap, sequence, length, whole);
+    if (whole_length == 0)
+        return false;
+    char *copy = static_cast<char *>(std::malloc(text_length + 1));
+    if (copy == nullptr)
+        return false;
+    std::memcpy(copy, text, text_length);
+    Binding binding;
+    binding.macro = copy;
+    binding.macro_length = text_length;
+    if (bind_whole(whole, whole_length, binding))
+        return true;
+    std::free(copy);
+    return false;
+}
+
+void reset_keymaps() {
+    for (std::size_t i = 0; i < keymaps.count; ++i)
+        forget(keymaps.bound[i]);
+    keymaps.count = 0;
+    make_defaults();
+}
+
+Match look_up(const char *sequence, std::size_t length, Binding *binding) {
+    made();
+    bool bound = false, prefix = false;
+    for (std::size_t i = 0; i < keymaps.count; ++i) {
+        const Bound &b = keymaps.bound[i];
+        if (b.length < length || std::memcmp(b.sequence, sequence, length) != 0)
+            continue;
+        // Bound to nothing is no binding.
+        if (b.binding.command == Command::UNBOUND && b.binding.macro == nullptr)
+            continue;
+        if (b.length == length) {
+            bound = true;
+            *binding = b.binding;
+        } else {
+            prefix = true;
+        }
+    }
+    return bound && prefix ? Match::BOUND_AND_PREFIX : bound ? Match::BOUND : prefix ? Match::PREFIX : Match::NONE;
+}
+
+bool binding_at(std::size_t index, char *sequence, std::size_t *length, Binding *binding) {
+    made();
+    if (index >= keymaps.count)
+        return false;
+    const Bound &b = keymaps.bound[index];
+    std::memcpy(sequence, b.sequence, b.length);
+    *length = b.length;
+    *binding = b.binding;
+    return true;
+}

@@ -1,0 +1,129 @@
+// readline's keymaps: its functions by name, and the tables from typed key
+// sequences to them (or to a macro, text that is typed again), one for each
+// of readline's emacs keymaps: emacs, emacs-meta (after Esc) and
+// emacs-ctlx (after Ctrl-X). The defaults are readline's emacs bindings as
+// `bind -p` prints them; the inputrc may bind others at start. The table is
+// the one place where a key meets its function; the functions themselves
+// are the edit state's (edit_state.h).
+#ifndef MZINSPECT_KEYMAP_H
+#define MZINSPECT_KEYMAP_H
+
+#include <cstddef>
+
+// readline's functions of the emacs mode, by their names in the comments.
+enum class Command : unsigned char {
+    UNBOUND,  // a key bound to nothing: the bell
+    ABORT,                    // abort
+    ACCEPT_LINE,              // accept-line
+    BACKWARD_BYTE,            // backward-byte
+    BACKWARD_CHAR,            // backward-char
+    BACKWARD_DELETE_CHAR,     // backward-delete-char
+    BACKWARD_KILL_LINE,       // backward-kill-line
+    BACKWARD_KILL_WORD,       // backward-kill-word
+    BACKWARD_WORD,            // backward-word
+    BEGINNING_OF_HISTORY,     // beginning-of-history
+    BEGINNING_OF_LINE,        // beginning-of-line
+    BRACKETED_PASTE_BEGIN,    // bracketed-paste-begin
+    CALL_LAST_KBD_MACRO,      // call-last-kbd-macro
+    CAPITALIZE_WORD,          // capitalize-word
+    CHARACTER_SEARCH,         // character-search
+    CHARACTER_SEARCH_BACKWARD,  // character-search-backward
+    CLEAR_DISPLAY,            // clear-display
+    CLEAR_SCREEN,             // clear-screen
+    COMPLETE,                 // complete
+    COMPLETE_FILENAME,        // complete-filename
+    COPY_BACKWARD_WORD,       // copy-backward-word
+    COPY_FORWARD_WORD,        // copy-forward-word
+    COPY_REGION_AS_KILL,      // copy-region-as-kill
+    DELETE_CHAR,              // delete-char
+    DELETE_CHAR_OR_LIST,      // delete-char-or-list
+    DELETE_HORIZONTAL_SPACE,  // delete-horizontal-space
+    DIGIT_ARGUMENT,           // digit-argument
+    DO_LOWERCASE_VERSION,     // do-lowercase-version
+    DOWNCASE_WORD,            // downcase-word
+    END_KBD_MACRO,            // end-kbd-macro
+    END_OF_HISTORY,           // end-of-history
+    END_OF_LINE,              // end-of-line
+    EXCHANGE_POINT_AND_MARK,  // exchange-point-and-mark
+    FORWARD_BACKWARD_DELETE_CHAR,  // forward-backward-delete-char
+    FORWARD_BYTE,             // forward-byte
+    FORWARD_CHAR,             // forward-char
+    FORWARD_SEARCH_HISTORY,   // forward-search-history
+    FORWARD_WORD,             // forward-word
+    HISTORY_SEARCH_BACKWARD,  // history-search-backward
+    HISTORY_SEARCH_FORWARD,   // history-search-forward
+    INSERT_COMMENT,           // insert-comment
+    INSERT_COMPLETIONS,       // insert-completions
+    KILL_LINE,                // kill-line
+    KILL_REGION,              // kill-region
+    KILL_WHOLE_LINE,          // kill-whole-line
+    KILL_WORD,                // kill-word
+    NEXT_HISTORY,             // next-history
+    NON_INCREMENTAL_FORWARD_SEARCH_HISTORY,  // non-incremental-forward-search-history
+    NON_INCREMENTAL_REVERSE_SEARCH_HISTORY,  // non-incremental-reverse-search-history
+    OPERATE_AND_GET_NEXT,     // operate-and-get-next
+    OVERWRITE_MODE,           // overwrite-mode
+    POSSIBLE_COMPLETIONS,     // possible-completions
+    POSSIBLE_FILENAME_COMPLETIONS,  // possible-filename-completions
+    PREVIOUS_HISTORY,         // previous-history
+    QUOTED_INSERT,            // quoted-insert
+    RE_READ_INIT_FILE,        // re-read-init-file
+    REDRAW_CURRENT_LINE,      // redraw-current-line
+    REVERSE_SEARCH_HISTORY,   // reverse-search-history
+    REVERT_LINE,              // revert-line
+    SELF_INSERT,              // self-insert
+    SET_MARK,                 // set-mark
+    START_KBD_MACRO,          // start-kbd-macro
+    TAB_INSERT,               // tab-insert
+    TILDE_EXPAND,             // tilde-expand
+    TRANSPOSE_CHARS,          // transpose-chars
+    TRANSPOSE_WORDS,          // transpose-words
+    UNDO,                     // undo
+    UNIX_FILENAME_RUBOUT,     // unix-filename-rubout
+    UNIX_LINE_DISCARD,        // unix-line-discard
+    UNIX_WORD_RUBOUT,         // unix-word-rubout
+    UPCASE_WORD,              // upcase-word
+    YANK,                     // yank
+    YANK_LAST_ARG,            // yank-last-arg
+    YANK_NTH_ARG,             // yank-nth-arg
+    YANK_POP,                 // yank-pop
+    COUNT
+};
+
+// A function by its readline name (length bytes), Command::UNBOUND where
+// readline has none of that name here; and a function's name.
+Command command_named(const char *name, std::size_t length);
+const char *command_name(Command command);
+
+// readline's emacs keymaps by their inputrc names ("emacs" is also
+// "emacs-standard"): the sequences bound in emacs-meta follow an Esc, those
+// in emacs-ctlx a Ctrl-X.
+enum class Keymap { EMACS, EMACS_META, EMACS_CTLX };
+
+// The key sequence (length bytes, within its keymap) bound to a function,
+// or to a macro: text typed again when the sequence is. False where the
+// sequence is empty or too long, or the room for bindings runs out.
+constexpr std::size_t SEQUENCE_SIZE = 16;
+bool bind_command(Keymap keymap, const char *sequence, std::size_t length, Command command);
+bool bind_macro(Keymap keymap, const char *sequence, std::size_t length, const char *text, std::size_t text_length);
+// readline's emacs bindings again, every other binding gone.
+void reset_keymaps();
+
+// What a whole sequence of typed bytes (from the emacs keymap, an Esc or a
+// Ctrl-X taking the rest to their keymaps) is bound to: nothing; only the
+// start of longer sequences; a function or macro; or both (a sequence that
+// is bound and goes on in another, which readline settles by waiting).
+enum class Match { NONE, PREFIX, BOUND, BOUND_AND_PREFIX };
+struct Binding {
+    Command command = Command::UNBOUND;
+    // A macro's text where not null.
+    const char *macro = nullptr;
+    std::size_t macro_length = 0;
+};
+Match look_up(const char *sequence, std::size_t length, Binding *binding);
+
+// Every binding, for a listing: the index-th (false past the last), with
+// its sequence as typed (from the emacs keymap).
+bool binding_at(std::size_t index, char *sequence, std::size_t *length, Binding *binding);
+
+#endif
