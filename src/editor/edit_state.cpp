@@ -8,6 +8,7 @@
 
 #include "completion.h"
 #include "key.h"
+#include "settings.h"
 #include "words.h"
 
 namespace {
@@ -873,8 +874,8 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::BRACKETED_PASTE_BEGIN:
         start_paste(state);
         return state.search.on ? Outcome::MORE : Outcome::PASTE_BEGINS;
+    case Command::RE_READ_INIT_FILE: return Outcome::READ_INIT_FILE;
     case Command::REDRAW_CURRENT_LINE:
-    case Command::RE_READ_INIT_FILE:
     case Command::DIGIT_ARGUMENT:
     case Command::DO_LOWERCASE_VERSION:
     case Command::COUNT: break;
@@ -1136,7 +1137,10 @@ Outcome sequence_byte(EditState &state, int byte) {
     switch (look_up(keying.sequence, keying.length, &binding)) {
     case Match::BOUND: return run_binding(state, binding);
     case Match::PREFIX: return Outcome::MORE;
-    case Match::BOUND_AND_PREFIX: keying.wait = 500; return Outcome::MORE;
+    case Match::BOUND_AND_PREFIX:
+        // A bound key that may go on waits keyseq-timeout for the rest.
+        keying.wait = editor_settings().keyseq_timeout;
+        return Outcome::MORE;
     case Match::NONE: break;
     }
     bool terminal_key = keying.length >= 2 && keying.sequence[0] == ESC &&

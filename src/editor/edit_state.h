@@ -144,6 +144,7 @@ enum class Outcome {
     MORE,               // the key goes on: the next byte, within keying.wait
     LIST_COMPLETIONS,   // Alt-= and Alt-?: the choices listed, the line kept
     INSERT_COMPLETIONS, // Alt-*: every choice put in
+    READ_INIT_FILE,     // C-x C-r: the inputrc read again
 };
 
 // What a byte of no key stands for: the wait for the next byte ran out.

@@ -13,6 +13,7 @@
 #include "edit_state.h"
 #include "editor_terminal.h"
 #include "keys.h"
+#include "settings.h"
 
 namespace {
 
@@ -52,6 +53,19 @@ void redraw_anew() {
     draw_line();
 }
 
+// Where the inputrc read again has a fault to tell: below the line, which
+// is then drawn anew under the messages.
+void leave_for_messages() {
+    leave_line(editor().screen);
+    editor().screen = Screen{};
+}
+
+// The inputrc read (again), and what it sets for the terminal.
+void read_settings(void (*before_messages)()) {
+    read_init_file(before_messages);
+    mark_pastes(editor_settings().enable_bracketed_paste);
+}
+
 // Reads keys until Enter, Ctrl-D on an empty line or the end of input, or a
 // full line, drawing the line whenever all keys that came are taken. The
 // line begins with what a full line left over, if anything.
@@ -63,6 +77,8 @@ LineEnd edit_line() {
     set_redraw(redraw_anew);
     KeySource keys = terminal_keys();
     bool after_idle_tab = false;
+    if (!init_file_read())
+        read_settings(nullptr);
     for (;;) {
         if (!keys_pending() && !reads_again(state)) {
             draw_line();
@@ -95,8 +111,9 @@ LineEnd edit_line() {
             write_text("\x1b[H\x1b[2J");
             screen = Screen{};
             break;
+        case Outcome::READ_INIT_FILE: read_settings(leave_for_messages); break;
         }
-        if (state.bell)
+        if (state.bell && editor_settings().bell_style == BellStyle::AUDIBLE)
             ring_bell();
         after_idle_tab = idle_tab;
     }
