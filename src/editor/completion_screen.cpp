@@ -156,7 +156,74 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
     }
 }
 
+
+// menu-complete's choices, kept from one press to the next: the line as it
+// was before the first, the word, and which choice is in (count: none, the
+// line as it was).
+struct Menu {
+    Matches matches;
+    char line[LINE_SIZE];
+    std::size_t length = 0, cursor = 0;
+    CompletionWord word{};
+    std::size_t at = 0;
+    bool on = false;
+};
+Menu menu;
+
 }  // namespace
+
+bool menu_complete(EditState &state, bool again, bool backwards) {
+    Line &line = state.line;
+    if (!again || !menu.on) {
+        free_matches(menu.matches);
+        menu.matches = Matches{};
+        menu.on = false;
+        CompletionWord word = word_to_complete(line.text, line.length, line.cursor);
+        std::size_t folder_length = word.name - word.folder, name_length = line.cursor - word.name;
+        if (folder_length >= PATH_BUFFER_SIZE || name_length >= PATH_BUFFER_SIZE) {
+            state.bell = true;
+            return false;
+        }
+        static char folder_typed[PATH_BUFFER_SIZE], name_typed[PATH_BUFFER_SIZE];
+        std::memcpy(folder_typed, line.text + word.folder, folder_length);
+        folder_typed[folder_length] = '\0';
+        std::memcpy(name_typed, line.text + word.name, name_length);
+        name_typed[name_length] = '\0';
+        find_matches(menu.matches, folder_typed, name_typed);
+        if (menu.matches.count == 0) {
+            state.bell = true;
+            return false;
+        }
+        std::memcpy(menu.line, line.text, line.length);
+        menu.length = line.length;
+        menu.cursor = line.cursor;
+        menu.word = word;
+        menu.on = true;
+        menu.at = backwards ? menu.matches.count - 1 : 0;
+    } else {
+        std::size_t places = menu.matches.count + 1;
+        menu.at = (menu.at + (backwards ? places - 1 : 1)) % places;
+    }
+    if (menu.at == menu.matches.count) {
+        // Past the last (or the first): the line as it was, and the bell.
+        replace_line(state, menu.line, menu.length, menu.cursor, true);
+        state.bell = true;
+        return true;
+    }
+    const Choice &choice = menu.matches.list[menu.at];
+    static char completed[LINE_SIZE];
+    std::size_t length = 0, cursor = 0;
+    if (!completed_line(menu.line, menu.length, menu.cursor, menu.word, choice.name, choice.length, true,
+                        choice.folder, completed, sizeof completed, &length, &cursor)) {
+        // The choice as typed already, or no room for it: the line as it was.
+        std::memcpy(completed, menu.line, menu.length);
+        length = menu.length;
+        cursor = menu.cursor;
+    }
+    replace_line(state, completed, length, cursor, true);
+    return true;
+}
+
 
 void leave_line(Screen &screen) {
     char out[64];

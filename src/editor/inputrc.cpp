@@ -28,12 +28,14 @@ constexpr int INCLUDE_DEPTH = 16;
 constexpr int VERSION_MAJOR = 8, VERSION_MINOR = 3;
 const char APPLICATION[] = "mzinspect";
 
+// readline's functions, and two of bash's that the tool has too
+// (complete-filename, possible-filename-completions).
 const char *const FUNCTIONS[] = {
     "abort", "accept-line", "arrow-key-prefix", "backward-byte", "backward-char",
     "backward-delete-char", "backward-kill-line", "backward-kill-word", "backward-word",
     "beginning-of-history", "beginning-of-line", "bracketed-paste-begin", "call-last-kbd-macro",
     "capitalize-word", "character-search", "character-search-backward", "clear-display",
-    "clear-screen", "complete", "copy-backward-word", "copy-forward-word", "copy-region-as-kill",
+    "clear-screen", "complete", "complete-filename", "copy-backward-word", "copy-forward-word", "copy-region-as-kill",
     "delete-char", "delete-char-or-list", "delete-horizontal-space", "digit-argument",
     "do-lowercase-version", "downcase-word", "dump-functions", "dump-macros", "dump-variables",
     "emacs-editing-mode", "end-kbd-macro", "end-of-file", "end-of-history", "end-of-line",
@@ -45,7 +47,7 @@ const char *const FUNCTIONS[] = {
     "menu-complete", "menu-complete-backward", "next-history", "next-screen-line",
     "non-incremental-forward-search-history", "non-incremental-forward-search-history-again",
     "non-incremental-reverse-search-history", "non-incremental-reverse-search-history-again",
-    "old-menu-complete", "operate-and-get-next", "overwrite-mode", "possible-completions",
+    "old-menu-complete", "operate-and-get-next", "overwrite-mode", "possible-completions", "possible-filename-completions",
     "prefix-meta", "previous-history", "previous-screen-line", "print-last-kbd-macro",
     "quoted-insert", "re-read-init-file", "redraw-current-line", "reverse-search-history",
     "revert-line", "self-insert", "set-mark", "skip-csi-sequence", "start-kbd-macro",

@@ -13,6 +13,7 @@
 #include "edit_state.h"
 #include "editor_terminal.h"
 #include "keys.h"
+#include "more_commands.h"
 #include "settings.h"
 
 namespace {
@@ -76,7 +77,7 @@ LineEnd edit_line() {
     screen = Screen{};
     set_redraw(redraw_anew);
     KeySource keys = terminal_keys();
-    bool after_idle_tab = false;
+    bool after_idle_tab = false, after_menu = false;
     if (!init_file_read())
         read_settings(nullptr);
     for (;;) {
@@ -112,7 +113,22 @@ LineEnd edit_line() {
             screen = Screen{};
             break;
         case Outcome::READ_INIT_FILE: read_settings(leave_for_messages); break;
+        case Outcome::MENU_COMPLETE:
+        case Outcome::MENU_COMPLETE_BACKWARD:
+            menu_complete(state, after_menu, outcome == Outcome::MENU_COMPLETE_BACKWARD);
+            break;
+        case Outcome::DUMP_FUNCTIONS:
+        case Outcome::DUMP_FUNCTIONS_AS_INPUTRC:
+            leave_line(screen);
+            write_text("\n");
+            dump_functions(outcome == Outcome::DUMP_FUNCTIONS_AS_INPUTRC, write_screen);
+            screen = Screen{};
+            break;
         }
+        // menu-complete goes on from the choice it put in only at once (the
+        // bytes of a key's sequence between are no key).
+        if (outcome != Outcome::MORE)
+            after_menu = outcome == Outcome::MENU_COMPLETE || outcome == Outcome::MENU_COMPLETE_BACKWARD;
         if (state.bell && editor_settings().bell_style == BellStyle::AUDIBLE)
             ring_bell();
         after_idle_tab = idle_tab;
