@@ -194,7 +194,9 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
         int width = cut > 0 ? 3 : 0, row = 0;
         std::size_t shown_length = escape_name(match.name + cut, match.length - cut, shown, sizeof shown);
         advance(shown, shown_length, columns, &row, &width);
-        widest = std::max(widest, row * columns + width + (match.folder && slash ? 1 : 0));
+        // A folder's '/' stands in the room between the columns, as readline
+        // lists them.
+        widest = std::max(widest, row * columns + width);
     }
     int column_width = widest + 2;
     int per_row = std::max(1, columns / column_width);

@@ -691,9 +691,17 @@ Outcome run(EditState &state, Command command, int key, int count) {
         break;
     case Command::UNIX_WORD_RUBOUT:
     case Command::UNIX_FILENAME_RUBOUT: {
+        // As readline: back over white space, then slashes, then the name
+        // before them, which ends at white space or a slash.
         std::size_t to = line.cursor;
-        for (int i = 0; i < (count < 0 ? -count : count); ++i)
-            to = spaced_word_before(line, to);
+        for (int i = 0; i < (count < 0 ? -count : count); ++i) {
+            while (to > 0 && is_white_space((unsigned char)line.text[to - 1]))
+                --to;
+            while (to > 0 && line.text[to - 1] == '/')
+                --to;
+            while (to > 0 && line.text[to - 1] != '/' && !is_white_space((unsigned char)line.text[to - 1]))
+                --to;
+        }
         kill_to(state, to);
         break;
     }

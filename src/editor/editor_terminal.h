@@ -38,6 +38,7 @@ struct TypingKeys {
     int erase = -1;
     int kill = -1;
     int erase_word = -1;
+    int literal_next = -1;
 };
 TypingKeys typing_keys();
 // Echoes what such a line takes, but for what the terminal's own line mode

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "editor_terminal.h"
 #include "keymap.h"
 #include "posix_write.h"
 
@@ -60,6 +61,7 @@ const Flag FLAGS[] = {
     {"skip-completed-text", &EditorSettings::skip_completed_text},
     {"echo-control-characters", &EditorSettings::echo_control_characters},
     {"horizontal-scroll-mode", &EditorSettings::horizontal_scroll_mode},
+    {"bind-tty-special-chars", &EditorSettings::bind_tty_special_chars},
 };
 
 struct Count {
@@ -167,6 +169,22 @@ void read_init_file(void (*before_messages)()) {
     reader.on_message = write_message;
     reader.context = &before_messages;
     read_users_inputrc(reader);
+    if (settings.bind_tty_special_chars) {
+        // Over what the file bound to them, as readline does it.
+        TypingKeys keys = typing_keys();
+        const struct {
+            int key;
+            Command command;
+        } special[] = {{keys.erase, Command::BACKWARD_DELETE_CHAR},
+                       {keys.kill, Command::UNIX_LINE_DISCARD},
+                       {keys.erase_word, Command::UNIX_WORD_RUBOUT},
+                       {keys.literal_next, Command::QUOTED_INSERT}};
+        for (const auto &s : special)
+            if (s.key >= 0) {
+                char byte = char(s.key);
+                bind_command(Keymap::EMACS, &byte, 1, s.command);
+            }
+    }
 }
 
 bool init_file_read() {

@@ -41,6 +41,9 @@ struct EditorSettings {
     int history_size = -1;
     bool horizontal_scroll_mode = false;
     bool vi_mode = false;
+    // The terminal's own erase, kill, word erase and literal-next keys bound
+    // to readline's functions for them after the file, as readline binds them.
+    bool bind_tty_special_chars = true;
 };
 
 // The settings in force (readline's defaults until a file sets them).

@@ -159,6 +159,7 @@ TypingKeys typing_keys() {
     keys.erase = found_key(VERASE);
     keys.kill = found_key(VKILL);
     keys.erase_word = found_key(VWERASE);
+    keys.literal_next = found_key(VLNEXT);
     return keys;
 }
 
