@@ -390,3 +390,119 @@ TEST(Inputrc, NamesAsReadlineSpellsThem) {
 }
 
 }  // namespace
+
+// ---- The records applied: to the keymap and the editor's settings
+
+#include <memory>
+#include <vector>
+
+#include "edit_state.h"
+#include "keymap.h"
+#include "keys.h"
+#include "settings.h"
+
+namespace {
+
+struct Typed {
+    std::string bytes;
+    std::size_t at = 0;
+};
+
+int typed_byte(void *context, int) {
+    auto &typed = *static_cast<Typed *>(context);
+    return typed.at == typed.bytes.size() ? NO_KEY : (unsigned char)typed.bytes[typed.at++];
+}
+
+// The file applied, then the keys typed through the editor's own step; the
+// lines entered, and the line left.
+std::vector<std::string> typed_with(const std::string &inputrc, const std::string &keys) {
+    reset_keymaps();
+    editor_settings() = EditorSettings{};
+    void (*no_message)() = nullptr;
+    InputrcReader reader;
+    reader.on_record = apply_record;
+    reader.context = &no_message;
+    read_inputrc_bytes(reader, "rc", inputrc.data(), inputrc.size());
+    auto state = std::make_unique<EditState>();
+    Typed typed{keys};
+    KeySource source;
+    source.next_byte = typed_byte;
+    source.context = &typed;
+    std::vector<std::string> lines;
+    start_line(*state);
+    while (typed.at < typed.bytes.size() || reads_again(*state)) {
+        if (take_key(*state, source) == Outcome::ENTERED) {
+            lines.emplace_back(state->line.text, state->line.length);
+            remember_line(*state);
+            state->line.length = 0;
+            start_line(*state);
+        }
+    }
+    lines.emplace_back(state->line.text, state->line.length);
+    return lines;
+}
+
+}  // namespace
+
+// Each row's lines as bash's read -e gave them with the same file.
+TEST(InputrcApplied, BindingsAndMacrosActAsInReadline) {
+    const struct {
+        const char *what;
+        std::string inputrc;
+        std::string keys;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"a macro and a rebound key", "\"\\C-xq\": \"hello\"\n\"\\C-b\": end-of-line\n", "ab\x02" "c\r\x18q\r",
+         {"abc", "hello", ""}},
+        {"a macro that holds keys bound to functions", "\"\\C-xd\": \"\\C-a<\"\n", "end\x18" "d", {"<end"}},
+        {"a key unbound by an unknown function rings and does nothing",
+         "\"\\C-e\": no-such-function\n", "abc\x02\x02\x05Y", {"aYbc"}},
+        {"history-search-backward on Up finds lines that begin with what is typed",
+         "\"\\e[A\": history-search-backward\n", "abc1\rxyz\rabd2\rab\x1b[AQ", {"abc1", "xyz", "abd2", "abQd2"}},
+        {"history-substring-search: the text anywhere, the cursor where it stands, the same text again",
+         "\"\\C-xs\": history-substring-search-backward\n\"\\C-xr\": history-substring-search-forward\n",
+         "xabc1\ryabc2\rab\x18s\x18sQ\rab\x18s\x18s\x18rR\r",
+         {"xabc1", "yabc2", "xQabc1", "xQRabc1", ""}},
+        {"unix-filename-rubout: white space, then slashes, then the name",
+         "\"\\C-xu\": unix-filename-rubout\n",
+         "a/b/c\x18u\rx a/b/\x18u\rx a/b//\x18u\rx a/b \x18u\rx /\x18u\rab/cd ef\x18u\x18u\ra/b/c\x1b" "2\x18u\r",
+         {"a/b/", "x a/", "x a/", "x a/", "x ", "ab/", "a/", ""}},
+        {"set keymap: bindings in emacs-meta and emacs-ctlx",
+         "set keymap emacs-meta\n\"q\": \"metaq\"\nset keymap emacs-ctlx\n\"w\": \"ctlxw\"\n", "\x1bq\x18w",
+         {"metaqctlxw"}},
+        {"$if mode=emacs bindings count, vi's do not", "$if mode=emacs\n\"\\C-xa\": \"E\"\n$else\n\"\\C-xa\": \"V\"\n$endif\n",
+         "\x18" "a", {"E"}},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(typed_with(row.inputrc, row.keys), row.lines) << row.what;
+    reset_keymaps();
+    editor_settings() = EditorSettings{};
+}
+
+TEST(InputrcApplied, VariablesSetTheEditorsSettings) {
+    typed_with("set completion-ignore-case on\nset completion-map-case 1\nset bell-style none\n"
+               "set keyseq-timeout 0\nset history-size -3\nset completion-query-items 5x\nset mark-directories Off\n"
+               "set show-all-if-ambiguous\nset enable-bracketed-paste off\nset input-meta on\n",
+               "");
+    const EditorSettings &s = editor_settings();
+    EXPECT_TRUE(s.completion_ignore_case);
+    EXPECT_TRUE(s.completion_map_case);
+    EXPECT_EQ(s.bell_style, BellStyle::NONE);
+    EXPECT_EQ(s.keyseq_timeout, -1);  // 0 or less: for ever
+    EXPECT_EQ(s.history_size, -1);
+    EXPECT_EQ(s.completion_query_items, 5);
+    EXPECT_FALSE(s.mark_directories);
+    EXPECT_TRUE(s.show_all_if_ambiguous);
+    EXPECT_FALSE(s.enable_bracketed_paste);
+    typed_with("set bell-style visible\nset keyseq-timeout 250\n", "");
+    EXPECT_EQ(editor_settings().bell_style, BellStyle::VISIBLE);
+    EXPECT_EQ(editor_settings().keyseq_timeout, 250);
+    // Left as they were: readline's defaults.
+    EXPECT_TRUE(editor_settings().mark_directories);
+    EditorSettings plain;
+    EXPECT_FALSE(set_variable(plain, "bell-style", "loud", 4));
+    EXPECT_FALSE(set_variable(plain, "editing-mode", "ed", 2));
+    EXPECT_TRUE(set_variable(plain, "blink-matching-paren", "on", 2));  // taken, and acts on nothing here
+    reset_keymaps();
+    editor_settings() = EditorSettings{};
+}

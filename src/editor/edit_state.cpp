@@ -689,17 +689,25 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::BACKWARD_KILL_WORD:
         kill_to(state, count < 0 ? words_forward(line, line.cursor, -count) : words_back(line, line.cursor, count));
         break;
-    case Command::UNIX_WORD_RUBOUT:
-    case Command::UNIX_FILENAME_RUBOUT: {
-        // As readline: back over white space, then slashes, then the name
-        // before them, which ends at white space or a slash.
+    case Command::UNIX_WORD_RUBOUT: {
         std::size_t to = line.cursor;
+        for (int i = 0; i < (count < 0 ? -count : count); ++i)
+            to = spaced_word_before(line, to);
+        kill_to(state, to);
+        break;
+    }
+    case Command::UNIX_FILENAME_RUBOUT: {
+        // As readline: back over blanks (a space or a Tab, as Ctrl-W has
+        // them), then slashes, then the name before them, which ends at a
+        // blank or a slash.
+        std::size_t to = line.cursor;
+        auto blank = [&line](std::size_t at) { return line.text[at] == ' ' || line.text[at] == '\t'; };
         for (int i = 0; i < (count < 0 ? -count : count); ++i) {
-            while (to > 0 && is_white_space((unsigned char)line.text[to - 1]))
+            while (to > 0 && blank(to - 1))
                 --to;
             while (to > 0 && line.text[to - 1] == '/')
                 --to;
-            while (to > 0 && line.text[to - 1] != '/' && !is_white_space((unsigned char)line.text[to - 1]))
+            while (to > 0 && line.text[to - 1] != '/' && !blank(to - 1))
                 --to;
         }
         kill_to(state, to);
