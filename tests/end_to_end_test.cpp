@@ -398,6 +398,13 @@ std::string reloc_entries(const std::string &w, int first_entry, int count, size
 
 const std::string RELOC_ROW_START = "00000010: \t\t\t\t\t    ";
 
+// Entries from 0x1E on, as many as the window holds: 117 whole, and the
+// 118th's two bytes at 498 and 499.
+std::string entries_to_the_windows_end(const std::string &w) {
+    return HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 117, 0x1E) + gbk("重定位项118：\n") +
+           rows(w, 0x1F2, 0x1F3) + "\n";
+}
+
 // No bytes before the table, two entries from 0x1E on, the gap after them.
 std::string two_relocations_from_0x1E(const std::string &f) {
     std::string w = window_of(f);
@@ -573,8 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return with_fields(usual_pe(), {{0x06, 0xFFFF}, {0x18, 0x1E}}); },
                  [](const std::string &f) {
                      std::string w = window_of(f);
-                     std::string walk = HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 117, 0x1E) +
-                                        gbk("重定位项118：\n") + rows(w, 0x1F2, 0x1F3) + "\n";
+                     std::string walk = entries_to_the_windows_end(w);
                      return mz_pass(f, walk + pointer_line(0xD0) + HEADER + no_rows(0x1F4) + STUB_CAPTION +
                                            HEADER + no_rows(0x1F4) + signature_part(w, 0xD0) + "\n\n");
                  }},
@@ -589,8 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  [](const std::string &f) {
                      std::string w = window_of(f);
-                     std::string walk = HEADER + RELOC_ROW_START + "\n" + reloc_entries(w, 1, 117, 0x1E) +
-                                        gbk("重定位项118：\n") + rows(w, 0x1F2, 0x1F3) + "\n";
+                     std::string walk = entries_to_the_windows_end(w);
                      return mz_pass(f, walk + pointer_line(0x1F0) + HEADER + no_rows(0x1F4) + STUB_CAPTION +
                                            HEADER + no_rows(0x1F4) + signature_part(w, 0x1F0) + "\n\n");
                  },

@@ -23,20 +23,35 @@ Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
   are paths, which they end; readline's history and completion words take
   a CR as a letter.
 
+The tool follows readline 8.3 where it changed from 8.2; each such change
+in the keys played is named below (CHANGES), with the version it came in.
+The local bash's own readline is the one judged against: where it is older
+than a change, the sequences that meet the change are counted apart, not
+compared.
+
 A difference is shrunk to a short sequence and printed in the notation
 `"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
-side read. A new seed each run, printed; MZINSPECT_RL_SEED=S (or --seed S)
-plays a run again.
+side read.
 
-Usage: readline_diff.py MZINSPECT [--count N] [--seed S] [--jobs J]"""
+The run is the same each time: the sequences of FIXED_SEEDS and the ones
+in FOUND, which once differed. --explore N plays new seeds for N seconds
+instead, from a seed drawn and printed; --seed S --count N plays the
+sequences of seeds S to S+N-1 again (MZINSPECT_RL_SEED=S as --seed S).
+
+Usage: readline_diff.py MZINSPECT [--jobs J]
+       readline_diff.py MZINSPECT --explore SECONDS [--jobs J]
+       readline_diff.py MZINSPECT --seed S [--count N] [--jobs J]"""
 import argparse
+import ctypes
 import multiprocessing
 import os
 import random
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -55,6 +70,62 @@ KEYS = {
 # The folder both sides run in: folders only, two with a start in common.
 FOLDERS = ["alpha", "alpine", "beta", "x y"]
 LETTERS = "abcdefxyz0123/.-"
+
+# The fixed run: the sequences of these seeds, and these once found to
+# differ (shrunk), each with what it showed.
+FIXED_SEEDS = range(400)
+FOUND = [
+    # Alt-. past the oldest line, then undo: readline undoes the typing
+    # before the word taken out.
+    ["2a", "|", "aa ", "M-.", "M-.", "C-_", "|"],
+]
+
+
+def in_search_quoted(pieces):
+    """Whether Ctrl-V may come while a search is on: after Ctrl-R or Ctrl-S,
+    before the line's Enter or a Ctrl-G. (Other keys end a search too; a
+    sequence counted here that has one between is only counted apart too
+    often.)"""
+    searching = False
+    for piece in pieces:
+        if piece in ("C-r", "C-s"):
+            searching = True
+        elif piece in ("|", "C-g"):
+            searching = False
+        elif piece.startswith("C-v ") and searching:
+            return True
+    return False
+
+
+# Where readline changed, in the keys played: a name, the version that
+# brought the change, what it is, and whether a sequence meets it. The tool
+# follows the newest.
+CHANGES = [
+    ("quoted-insert-in-search", (8, 3),
+     "Ctrl-V in an incremental search puts the next key into the text searched for "
+     "(readline 8.2 ended the search and put the key in the line)", in_search_quoted),
+]
+
+
+def local_readline():
+    """The version of the readline that bash's read -e runs, as (major,
+    minor): that of the shared library bash is linked with, where it is;
+    else bash's own, which it carries (bash 5.N has readline 8.N)."""
+    linked = subprocess.run(["ldd", shutil.which("bash")], capture_output=True, text=True).stdout
+    library = re.search(r"(libreadline\.so\S*) => (\S+)", linked)
+    if library:
+        version = ctypes.c_int.in_dll(ctypes.CDLL(library.group(2)), "rl_readline_version").value
+        return version >> 8, version & 0xFF
+    major, minor = subprocess.run(["bash", "-c", 'echo "${BASH_VERSINFO[0]} ${BASH_VERSINFO[1]}"'],
+                                  capture_output=True, text=True, check=True).stdout.split()
+    if major != "5":
+        sys.exit("readline_diff: bash %s.%s: which readline it carries is not known here" % (major, minor))
+    return 8, int(minor)
+
+
+def changes_met(pieces, readline):
+    """The names of the changes newer than readline that the sequence meets."""
+    return [name for name, version, _, meets in CHANGES if version > readline and meets(pieces)]
 
 
 def sequence(rng):
@@ -151,7 +222,7 @@ def play(program, pieces):
     return bash, tool
 
 
-def shrink(program, pieces):
+def shrink(program, pieces, readline):
     """The sequence with pieces taken out, one at a time, while it still
     gives other words than readline's."""
     changed = True
@@ -159,7 +230,7 @@ def shrink(program, pieces):
         changed = False
         for i in range(len(pieces)):
             shorter = pieces[:i] + pieces[i + 1:]
-            if not shorter or shorter[-1] != "|" or left_out(shorter):
+            if not shorter or shorter[-1] != "|" or left_out(shorter) or changes_met(shorter, readline):
                 continue
             bash, tool = play(program, shorter)
             if bash != tool and not left_out_after(shorter, bash):
@@ -168,37 +239,84 @@ def shrink(program, pieces):
     return pieces
 
 
-def one(arguments):
-    program, seed = arguments
+def seeded(seed):
+    """The sequence of a seed: the first that no choice leaves out."""
     rng = random.Random(seed)
     pieces = sequence(rng)
     while left_out(pieces):
         pieces = sequence(rng)
+    return pieces
+
+
+def one(arguments):
+    """Plays one sequence, named by its seed or given whole; the words each
+    side read, or None where it meets a change newer than readline here."""
+    program, name, pieces, readline = arguments
+    if pieces is None:
+        pieces = seeded(name)
+    if changes_met(pieces, readline):
+        return name, pieces, None, None
     bash, tool = play(program, pieces)
-    return seed, pieces, bash, tool
+    return name, pieces, bash, tool
+
+
+def played(pool, program, named, readline):
+    return pool.map(one, [(program, name, pieces, readline) for name, pieces in named], chunksize=1)
+
+
+def report(program, results, readline):
+    """Prints the differences (the first ten shrunk) and the counts; true
+    where none differs."""
+    met = [pieces for _, pieces, bash, _ in results if bash is None]
+    compared = [r for r in results if r[2] is not None]
+    apart = [name for name, pieces, bash, tool in compared if bash != tool and left_out_after(pieces, bash)]
+    differing = [r for r in compared if r[2] != r[3] and r[0] not in apart]
+    for name, pieces, bash, tool in differing[:10]:
+        small = shrink(program, pieces, readline)
+        bash, tool = play(program, small)
+        print("%s: %s readline=%s tool=%s" % (name, shown(small), bash, tool))
+    for change, version, what, _ in CHANGES:
+        count = sum(1 for pieces in met if change in changes_met(pieces, readline))
+        if count:
+            print("readline_diff: %d sequences meet %s, of readline %d.%d (%s), and are counted apart: "
+                  "readline here is %d.%d" % ((count, change) + version + (what,) + readline))
+    print("readline_diff: %d of %d sequences give readline %d.%d's words; %d differ by a choice left out (%s); "
+          "%d meet a newer readline's change" % ((len(compared) - len(differing) - len(apart), len(results)) +
+                                                  readline + (len(apart), apart[:5], len(met))))
+    return not differing
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
+    parser.add_argument("--explore", type=float, metavar="SECONDS")
+    parser.add_argument("--seed", type=int, default=os.environ.get("MZINSPECT_RL_SEED"))
     parser.add_argument("--count", type=int, default=100)
-    parser.add_argument("--seed", type=int, default=int(os.environ.get("MZINSPECT_RL_SEED", random.randrange(1 << 30))))
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     args = parser.parse_args()
     program = os.path.abspath(args.program)
-    print("readline_diff: seed %d, %d sequences" % (args.seed, args.count))
+    readline = local_readline()
     with multiprocessing.Pool(args.jobs) as pool:
-        results = pool.map(one, [(program, args.seed + i) for i in range(args.count)])
-    apart = [seed for seed, pieces, bash, tool in results if bash != tool and left_out_after(pieces, bash)]
-    differing = [(seed, pieces, bash, tool) for seed, pieces, bash, tool in results
-                 if bash != tool and seed not in apart]
-    for seed, pieces, bash, tool in differing[:10]:
-        small = shrink(program, pieces)
-        bash, tool = play(program, small)
-        print("seed %d: %s readline=%s tool=%s" % (seed, shown(small), bash, tool))
-    print("readline_diff: %d of %d sequences give readline's words; %d differ by a choice left out (seeds %s)"
-          % (args.count - len(differing) - len(apart), args.count, len(apart), apart[:5]))
-    sys.exit(1 if differing else 0)
+        if args.explore is not None:
+            # New seeds, a batch at a time, until the time is up.
+            start = random.randrange(1 << 30)
+            print("readline_diff: exploring for %g s from seed %d beside readline %d.%d"
+                  % ((args.explore, start) + readline))
+            results, end, batch = [], time.monotonic() + args.explore, 20 * args.jobs
+            while time.monotonic() < end:
+                first = start + len(results)
+                results += played(pool, program, [("seed %d" % seed, None) for seed in range(first, first + batch)],
+                                  readline)
+        elif args.seed is not None:
+            print("readline_diff: seeds %d to %d" % (args.seed, args.seed + args.count - 1))
+            results = played(pool, program, [("seed %d" % seed, None)
+                                             for seed in range(args.seed, args.seed + args.count)], readline)
+        else:
+            print("readline_diff: the fixed run, seeds %d to %d and %d found sequences, beside readline %d.%d"
+                  % ((FIXED_SEEDS[0], FIXED_SEEDS[-1], len(FOUND)) + readline))
+            results = played(pool, program, [("seed %d" % seed, None) for seed in FIXED_SEEDS] +
+                             [("found %d" % i, pieces) for i, pieces in enumerate(FOUND)], readline)
+    sys.exit(0 if report(program, results, readline) else 1)
 
 
 if __name__ == "__main__":

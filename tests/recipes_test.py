@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""The README's batch recipes, run exactly as the README prints them (each
-code block after a `<!-- recipe: NAME -->` line), one after another in a
-folder of names with spaces, each quote, Chinese, a folder that find lists,
-and a decoy that a misread path would open.
+"""The batch recipes of the README and of doc/batches.md, run exactly as
+they are printed (each code block after a `<!-- recipe: NAME -->` line),
+one after another in a folder of names with spaces, each quote, Chinese, a
+folder that find lists, and a decoy that a misread path would open. The
+folder stands for the clone after `bash run.sh`, with the program at
+build/mzinspect, and for a machine where it is installed (on PATH).
 
-Also the README's Sample: the program's output for the usual PE, as the
-README shows it (converted to UTF-8, the zero bytes of the signature line
-as dots, the middle rows of the full dump left out).
+Also the samples: the program's output for the usual PE, as the README
+shows it (converted to UTF-8, the zero bytes of the signature line as dots,
+`...` for rows left out) and as doc/sample.md shows it whole.
 
 Usage: recipes_test.py MZINSPECT"""
 import os
@@ -22,7 +24,10 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixtures import usual_pe  # noqa: E402
 
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+README = os.path.join(TOP, "README.md")
+BATCHES = os.path.join(TOP, "doc", "batches.md")
+WHOLE_SAMPLE = os.path.join(TOP, "doc", "sample.md")
 PROGRAM = None
 
 
@@ -42,9 +47,10 @@ FILES = {
 
 
 def recipes():
-    """NAME -> the shell lines of its code block."""
+    """NAME -> the shell lines of its code block, from both documents."""
     found, name = {}, None
-    for line in open(README, encoding="utf-8").read().split("\n"):
+    text = open(README, encoding="utf-8").read() + "\n" + open(BATCHES, encoding="utf-8").read()
+    for line in text.split("\n"):
         match = re.match(r"<!-- recipe: (\S+) -->$", line)
         if match:
             name = match.group(1)
@@ -56,14 +62,40 @@ def recipes():
     return found
 
 
-def sample():
-    """The lines of the README's Sample block."""
-    text = open(README, encoding="utf-8").read().split("\n## Sample\n", 1)[1]
+def sample(path):
+    """The lines of the document's first ``` block."""
+    text = open(path, encoding="utf-8").read()
     return text.split("```\n", 2)[1].rstrip("\n").split("\n")
 
 
+def parts_left_out(shown, lines):
+    """What is wrong with shown as the lines with runs of them left out,
+    each run as one line "...": every other line in order, the first and
+    the last kept; None where nothing is."""
+    parts, part = [], []
+    for line in shown:
+        if line == "...":
+            parts.append(part)
+            part = []
+        else:
+            part.append(line)
+    parts.append(part)
+    at = 0
+    for number, part in enumerate(parts):
+        if not part:
+            return "an empty part before or after '...'"
+        found = next((i for i in range(at, len(lines) - len(part) + 1) if lines[i:i + len(part)] == part), None)
+        if found is None:
+            return "part %d, from %r, is not the output's from line %d on" % (number + 1, part[0], at + 1)
+        if (number == 0 and found != 0) or (number > 0 and found == at):
+            return "part %d, from %r, does not follow what is left out" % (number + 1, part[0])
+        at = found + len(part)
+    return None if at == len(lines) else "the output goes on after the last part, at line %d" % (at + 1)
+
+
 class Sample(unittest.TestCase):
-    def test_the_readme_shows_the_programs_output(self):
+    @classmethod
+    def setUpClass(cls):
         folder = tempfile.mkdtemp(prefix="mzinspect-sample-")
         try:
             with open(os.path.join(folder, "usual.exe"), "wb") as f:
@@ -71,10 +103,15 @@ class Sample(unittest.TestCase):
             run = subprocess.run([PROGRAM], cwd=folder, input=b"usual.exe\n", stdout=subprocess.PIPE, check=True)
         finally:
             shutil.rmtree(folder)
-        lines = run.stdout.replace(b"\0", b".").decode("gbk").rstrip("\n").split("\n")
-        first = next(i for i, line in enumerate(lines) if line.startswith("00000020: "))
-        last = next(i for i, line in enumerate(lines) if line.startswith("000001E0: "))
-        self.assertEqual(sample(), lines[:first] + ["..."] + lines[last:])
+        cls.lines = run.stdout.replace(b"\0", b".").decode("gbk").rstrip("\n").split("\n")
+
+    def test_the_readme_shows_the_programs_output_in_part(self):
+        shown = sample(README)
+        self.assertIn("...", shown)
+        self.assertIsNone(parts_left_out(shown, self.lines))
+
+    def test_the_whole_sample_is_the_programs_output(self):
+        self.assertEqual(sample(WHOLE_SAMPLE), self.lines)
 
 
 class Recipes(unittest.TestCase):
@@ -87,15 +124,23 @@ class Recipes(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(data)
         os.mkdir(os.path.join(cls.folder, "folder.exe"))
+        # Where run.sh leaves the program, in the clone's folder.
+        os.mkdir(os.path.join(cls.folder, "build"))
+        os.symlink(PROGRAM, os.path.join(cls.folder, "build", "mzinspect"))
         cls.recipes = recipes()
         # As a person types them, one line after another: a status of 2
         # from the tool does not stop the next line.
-        cls.results = {}
+        cls.results, cls.reports = {}, {}
         env = {"PATH": os.path.dirname(PROGRAM) + ":/usr/bin:/bin", "HOME": cls.folder, "LANG": "C.UTF-8"}
-        for name in ["quote", "label", "search"]:
+        for name in ["batch", "quote", "label", "search"]:
             cls.results[name] = subprocess.run(["sh", "-c", "\n".join(cls.recipes[name])], cwd=cls.folder,
                                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                                timeout=60)
+            report = os.path.join(cls.folder, "report.txt")
+            if os.path.exists(report):
+                with open(report, "rb") as f:
+                    cls.reports[name] = f.read()
+                os.remove(report)
 
     @classmethod
     def tearDownClass(cls):
@@ -105,10 +150,22 @@ class Recipes(unittest.TestCase):
         with open(os.path.join(self.folder, name), "rb") as f:
             return f.read()
 
+    def test_the_readmes_batch_reads_every_unquoted_name(self):
+        # Names with white space break into words in the README's plain
+        # list (doc/batches.md quotes them): status 2 for those and for
+        # the folder, and every other name read.
+        batch = self.results["batch"]
+        self.assertEqual(batch.returncode, 2, batch.stderr)
+        self.assertIn(b"mzinspect: ./folder.exe: Is a directory\n", batch.stderr)
+        report = self.reports["batch"]
+        self.assertEqual(report.count("EXE文件标识".encode("gbk")), 1)
+        self.assertEqual(sorted(re.findall(rb"\n\t(Q\w)\n", report)), [b"Q1", b"Q5"])
+        self.assertIn(b"mzinspect: ./sub: No such file or directory\n", batch.stderr)
+
     def test_every_name_arrives_whole(self):
         # The quoting recipe ends with the tool's run: status 2 for the folder.
         self.assertEqual(self.results["quote"].returncode, 2, self.results["quote"].stderr)
-        report = self.read("report.txt")
+        report = self.reports["quote"]
         marks = re.findall(rb"\n\t(Q\w)\n", report)
         self.assertEqual(sorted(marks), [b"Q1", b"Q2", b"Q3", b"Q4", b"Q5", b"Q6"])
         self.assertEqual(report.count("EXE文件标识".encode("gbk")), 1)

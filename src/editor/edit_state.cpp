@@ -219,8 +219,12 @@ bool goes_on_typing(EditState &state, unsigned char byte) {
     std::size_t start = step == undo.count - 1 ? undo.typed_start : undo.step_typed_start[step];
     return byte < 0x80 && typed_end_of(undo, step) - start < 20;
 }
+
 // Alt-.: the last word of the line before, put in at the cursor; again at
-// once, the last word of the line before that, in its place.
+// once, the last word of the line before that, in its place. Each word put
+// in is an undo step of its own; again, the word before is taken out as its
+// undo takes it out, so that undo then goes back past it, and typing before
+// it goes on, as in readline.
 void insert_last_word(EditState &state) {
     History &history = state.history;
     Line &line = state.line;
@@ -230,12 +234,14 @@ void insert_last_word(EditState &state) {
         return;
     }
     if (state.last_was_last_word) {
-        erase(line, history.last_word_start, history.last_word_end);
-        line.cursor = history.last_word_start;
+        if (history.last_word_end > history.last_word_start)
+            undo_change(state);
         ++history.last_word_from;
     } else {
         history.last_word_from = 1;
     }
+    state.this_is_last_word = true;
+    history.last_word_start = history.last_word_end = line.cursor;
     // The line before the one shown: on a recalled line, an older one.
     // Past the oldest, as readline: the word put in last is taken out,
     // nothing takes its place, and the bell rings.
@@ -251,8 +257,6 @@ void insert_last_word(EditState &state) {
             undo.typed_end = undo.count > 0 ? undo.step_typed_end[undo.count - 1] : Undo::NO_TYPING;
         }
         state.bell = true;
-        state.this_is_last_word = true;
-        history.last_word_start = history.last_word_end = line.cursor;
         return;
     }
     // Edits to it count, as on the line it is when recalled.
@@ -261,10 +265,14 @@ void insert_last_word(EditState &state) {
     while (length > 0 && is_white_space((unsigned char)text[length - 1]))
         --length;
     std::size_t start = word_to_complete(text, length, length).start;
-    state.this_is_last_word = true;
-    history.last_word_start = line.cursor;
+    // Where nothing goes in (no word, or a full line), no step.
+    if (start < length && line.length + (length - start) < LINE_SIZE)
+        remember_for_undo(state);
     insert(state, text + start, length - start);
-    history.last_word_end = line.cursor;
+    if (line.cursor > history.last_word_start) {
+        history.last_word_end = line.cursor;
+        state.undo.cursor_after[state.undo.count - 1] = line.cursor;
+    }
 }
 
 // ---- Keys ----
@@ -770,11 +778,7 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::MENU_COMPLETE: return count < 0 ? Outcome::MENU_COMPLETE_BACKWARD : Outcome::MENU_COMPLETE;
     case Command::MENU_COMPLETE_BACKWARD: return count < 0 ? Outcome::MENU_COMPLETE : Outcome::MENU_COMPLETE_BACKWARD;
     case Command::DUMP_FUNCTIONS: return state.keying.given ? Outcome::DUMP_FUNCTIONS_AS_INPUTRC : Outcome::DUMP_FUNCTIONS;
-    case Command::YANK_LAST_ARG:
-        if (!state.last_was_last_word)
-            remember_for_undo(state);
-        insert_last_word(state);
-        break;
+    case Command::YANK_LAST_ARG: insert_last_word(state); break;
     case Command::YANK_NTH_ARG: yank_nth_arg(state, state.keying.given ? count : 1); break;
     case Command::TRANSPOSE_CHARS: transpose(state); break;
     case Command::TRANSPOSE_WORDS: transpose_words(state); break;
@@ -1204,6 +1208,16 @@ Outcome search_byte(EditState &state, int byte) {
         keying.wait = 0;
         return Outcome::MORE;
     }
+    // A key bound to quoted-insert (Ctrl-V, Ctrl-Q) quotes the next byte
+    // into the text searched for, as readline 8.3 has it.
+    char sequence = char(byte);
+    Binding binding;
+    if (look_up(&sequence, 1, &binding) == Match::BOUND && binding.macro == nullptr &&
+        binding.command == Command::QUOTED_INSERT) {
+        keying.takes_next = Command::QUOTED_INSERT;
+        keying.next_count = 1;
+        return Outcome::MORE;
+    }
     bool not_found = false;
     if (search_key(state.search, state.history, state.line, byte, &not_found)) {
         state.bell = not_found;
@@ -1256,9 +1270,14 @@ Outcome take_key(EditState &state, const KeySource &source) {
 }
 
 // Any byte, Enter's CR too, which the path reader then takes for white
-// space, as readline puts it in: as a typed byte, in the typing's undo step.
+// space, as readline puts it in: as a typed byte, in the typing's undo step;
+// while searching, into the text searched for.
 void insert_literal(EditState &state, int byte) {
-    if (byte >= 0)
+    if (byte < 0)
+        return;
+    if (state.search.on)
+        search_literal(state.search, state.history, state.line, byte, &state.bell);
+    else
         (void)type_byte(state, byte);
 }
 
