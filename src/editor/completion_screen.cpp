@@ -303,7 +303,10 @@ bool menu_complete(EditState &state, bool again, bool backwards) {
     const Choice &choice = menu.matches.list[menu.at];
     static char completed[LINE_SIZE];
     std::size_t length = 0, cursor = 0;
-    if (!completed_line(menu.line, menu.length, menu.cursor, menu.word, choice.name, choice.length, true,
+    // A folder put in without its '/' where mark-directories is off, and
+    // then with no ending at all.
+    bool whole = !(choice.folder && !editor_settings().mark_directories);
+    if (!completed_line(menu.line, menu.length, menu.cursor, menu.word, choice.name, choice.length, whole,
                         choice.folder, completed, sizeof completed, &length, &cursor)) {
         // The choice as typed already, or no room for it: the line as it was.
         std::memcpy(completed, menu.line, menu.length);

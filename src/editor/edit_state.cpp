@@ -528,7 +528,9 @@ void history_search(EditState &state, int direction) {
             char kept[LINE_SIZE];
             std::memcpy(kept, line.text, prefix);
             recall(history, line, index);
-            line.cursor = prefix;
+            // With nothing before the cursor, as previous-history: the
+            // cursor at the line's end.
+            line.cursor = prefix > 0 ? prefix : line.length;
             return;
         }
     }
@@ -744,12 +746,23 @@ Outcome run(EditState &state, Command command, int key, int count) {
         break;
     case Command::COPY_BACKWARD_WORD:
     case Command::COPY_FORWARD_WORD: {
+        // As readline: whole words, the ones a move forward (back) passes
+        // over and the move back (forward) from there; at the line's end
+        // copy-forward-word takes the word before.
         std::size_t cursor = line.cursor, length = line.length;
-        std::size_t to = command == Command::COPY_FORWARD_WORD ? words_forward(line, cursor, count)
-                                                               : words_back(line, cursor, count);
+        bool forward = (command == Command::COPY_FORWARD_WORD) == (count > 0);
+        int n = count < 0 ? -count : count;
+        std::size_t from, to;
+        if (forward) {
+            to = words_forward(line, cursor, n);
+            from = words_back(line, to, n);
+        } else {
+            from = words_back(line, cursor, n);
+            to = words_forward(line, from, n);
+        }
         char kept[LINE_SIZE];
         std::memcpy(kept, line.text, length);
-        kill(state, std::min(to, cursor), std::max(to, cursor));
+        kill(state, std::min(to, from), std::max(to, from));
         std::memcpy(line.text, kept, length);
         line.length = length;
         line.cursor = cursor;

@@ -68,7 +68,8 @@ void history_substring_search(EditState &state, int direction) {
         std::size_t at;
         if (find_in(text, length, substring.text, substring.length, &at)) {
             recall(history, line, index);
-            line.cursor = at;
+            // An empty text, as previous-history: the cursor at the end.
+            line.cursor = substring.length > 0 ? at : line.length;
             substring.on = true;
             substring.recalled = history.recalled;
             substring.cursor = line.cursor;
