@@ -480,6 +480,9 @@ TEST(InputrcApplied, BindingsAndMacrosActAsInReadline) {
         {"set keymap: bindings in emacs-meta and emacs-ctlx",
          "set keymap emacs-meta\n\"q\": \"metaq\"\nset keymap emacs-ctlx\n\"w\": \"ctlxw\"\n", "\x1bq\x18w",
          {"metaqctlxw"}},
+        {"history-size keeps the newest lines only", "set history-size 1\n", "one\rtwo\r\x1b[A\x1b[AQ",
+         {"one", "two", "twoQ"}},
+        {"history-size 0 keeps none", "set history-size 0\n", "one\r\x1b[AQ", {"one", "Q"}},
         {"$if mode=emacs bindings count, vi's do not", "$if mode=emacs\n\"\\C-xa\": \"E\"\n$else\n\"\\C-xa\": \"V\"\n$endif\n",
          "\x18" "a", {"E"}},
     };

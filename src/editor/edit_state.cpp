@@ -1304,6 +1304,7 @@ bool reads_again(const EditState &state) {
 
 void remember_line(EditState &state) {
     remember_line(state.history, state.line);
+    keep_newest(state.history, editor_settings().history_size);
 }
 
 const char *shown_prompt(const EditState &state, const char *prompt) {

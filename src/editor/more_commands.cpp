@@ -1,6 +1,7 @@
 // See more_commands.h.
 #include "more_commands.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,19 @@ void history_substring_search(EditState &state, int direction) {
         }
     }
     state.bell = true;
+}
+
+void keep_newest(History &history, int keep) {
+    if (keep < 0 || history.count <= keep)
+        return;
+    int gone = history.count - keep;
+    std::uint32_t from = gone < history.count ? history.starts[gone] : std::uint32_t(history.used);
+    std::memmove(history.lines, history.lines + from, history.used - from);
+    history.used -= from;
+    history.count -= gone;
+    for (int i = 0; i < history.count; ++i)
+        history.starts[i] = history.starts[i + gone] - from;
+    history.recalled = history.count;
 }
 
 std::size_t written_sequence(const char *sequence, std::size_t length, char *out) {

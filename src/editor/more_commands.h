@@ -23,6 +23,10 @@ void history_substring_search(EditState &state, int direction);
 // `write` with its line end.
 void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t length));
 
+// history-size: the newest `keep` lines kept, the older ones gone (keep
+// below 0: all that the history's room holds).
+void keep_newest(History &history, int keep);
+
 // A key sequence as readline writes it in an inputrc (\C-a, \e, \C-?, \\,
 // \", octal beyond ASCII), into out (4 bytes a byte of room); its length.
 std::size_t written_sequence(const char *sequence, std::size_t length, char *out);
