@@ -213,6 +213,56 @@ class BesideReadline(unittest.TestCase):
                 self.assertEqual([f for f in faults if not f.endswith(b": unknown function name")], [], name)
 
 
+def listing_row(out):
+    """The first row of Tab's listing, bytes and all: after the first Tab's
+    bell and its line end, up to the next line end."""
+    m = re.search(rb"\r\n((?:(?!\r\n).)*?)\s*\r\n", out[out.find(b"\x07"):], re.S)
+    return m.group(1).rstrip() if m else None
+
+
+class ListingBesideReadline(unittest.TestCase):
+    """visible-stats, colored-stats (LS_COLORS, GNU ls's colours for the
+    types it leaves out) and colored-completion-prefix: the listing's row
+    byte for byte as readline writes it; NO_COLOR leaves the tool's
+    without colour."""
+
+    def test_marks_and_colours(self):
+        rows = [
+            ("readline's defaults", "", {}),
+            ("visible-stats", "set visible-stats on\n", {}),
+            ("colored-stats with GNU ls's colours", "set colored-stats on\n", {}),
+            ("colored-stats from LS_COLORS, a suffix among them", "set colored-stats on\n",
+             {"LS_COLORS": "di=01;31:*le=04"}),
+            ("colored-completion-prefix", "set colored-completion-prefix on\n", {}),
+            ("all three", "set colored-stats on\nset colored-completion-prefix on\nset visible-stats on\n",
+             {"LS_COLORS": "di=01;31"}),
+        ]
+        for name, inputrc, colours in rows:
+            with self.subTest(name):
+                top = tempfile.mkdtemp(prefix="mzinspect-inputrc-")
+                try:
+                    folder = make_folder(top, ["adir"], [("alink", "adir"), ("aflink", "afile")])
+                    open(os.path.join(folder, "afile"), "w").close()
+                    open(os.path.join(folder, "aexe"), "w").close()
+                    os.chmod(os.path.join(folder, "aexe"), 0o755)
+                    os.mkfifo(os.path.join(folder, "afifo"))
+                    path = os.path.join(top, "inputrc")
+                    with open(path, "w") as f:
+                        f.write(inputrc)
+                    env = env_for(top, path, **colours)
+                    del env["NO_COLOR"]
+                    bash = played(BASH, folder, env, [b"a\t\t\r"], b"> ")
+                    tool = played([PROGRAM], folder, env, [b"a\t\t\r"], PROMPT)
+                    self.assertEqual(listing_row(tool.out), listing_row(bash.out))
+                    self.assertIsNotNone(listing_row(tool.out))
+                    # The tool's choice: NO_COLOR wins (readline has no such rule).
+                    plain = played([PROGRAM], folder, dict(env, NO_COLOR="1"), [b"a\t\t\r"], PROMPT)
+                    self.assertNotIn(b"\x1b[0", listing_row(plain.out))
+                    self.assertEqual(re.sub(rb"\x1b\[[0-9;]*[mK]", b"", listing_row(tool.out)), listing_row(plain.out))
+                finally:
+                    shutil.rmtree(top)
+
+
 def tool_session(top, inputrc_path, keys, stdin_pipe=False, **env):
     folder = os.path.join(top, "folders")
     os.makedirs(folder, exist_ok=True)

@@ -12,6 +12,7 @@
 #include "editor_terminal.h"
 #include "keys.h"
 #include "line.h"
+#include "listing_stats.h"
 #include "settings.h"
 #include "words.h"
 
@@ -20,6 +21,10 @@ namespace {
 // A folder entry's name as typed: 255 bytes at most, GBK ones longer in
 // UTF-8.
 constexpr std::size_t NAME_SIZE = 1024;
+
+// The folder typed of the last word completed, for a second look at a
+// choice in it (its type, for the listing and a link's '/').
+char last_folder_typed[PATH_BUFFER_SIZE];
 
 bool is_folder(DIR *folder, const dirent *entry) {
     if (entry->d_type == DT_DIR)
@@ -158,6 +163,32 @@ void add_to_row(char c) {
     ++row_length;
 }
 
+// Part of a name, shown by the rule for names at a terminal, with the
+// columns it takes.
+void add_shown(const char *name, std::size_t length, int columns, int *wrapped, int *width) {
+    char *shown = row_room(4 * length + 1);
+    std::size_t shown_length = escape_name(name, length, shown, 4 * length + 1);
+    row_length += shown_length;
+    advance(shown, shown_length, columns, wrapped, width);
+}
+
+// A colour begun, and ended as readline ends it (the rest of the row
+// erased in the default colour).
+void add_colour(const char *colour, std::size_t length) {
+    char *at = row_room(length + 3);
+    at[0] = '\x1b';
+    at[1] = '[';
+    std::memcpy(at + 2, colour, length);
+    at[2 + length] = 'm';
+    row_length += length + 3;
+}
+
+void add_colour_end() {
+    static const char END[] = "\x1b[0m\x1b[K";
+    std::memcpy(row_room(sizeof END - 1), END, sizeof END - 1);
+    row_length += sizeof END - 1;
+}
+
 // The choices in columns, as a shell lists them, below the line, down each
 // column (across each row with print-completions-horizontally). As many as
 // completion-query-items (100) are asked for first, and more than a
@@ -199,6 +230,10 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
         widest = std::max(widest, row * columns + width);
     }
     int column_width = widest + 2;
+    bool colours = listing_colours_allowed();
+    bool stats_colour = settings.colored_stats && colours;
+    bool prefix_colour = settings.colored_completion_prefix && colours && cut == 0;
+    std::size_t common = prefix_colour ? common_start(matches.list, count, character_length) : 0;
     int per_row = std::max(1, columns / column_width);
     int rows = (count + per_row - 1) / per_row;
     int page = std::max(1, terminal_rows() - 1);
@@ -226,13 +261,27 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
                     add_to_row('.');
                 width = 3;
             }
-            std::size_t left = match.length - cut;
-            char *shown = row_room(4 * left + 1);
-            std::size_t shown_length = escape_name(match.name + cut, left, shown, 4 * left + 1);
-            row_length += shown_length;
-            advance(shown, shown_length, columns, &wrapped, &width);
-            if (match.folder && slash) {
-                add_to_row('/');
+            // The common start in its colour, then the rest in the type's.
+            std::size_t start = cut;
+            if (prefix_colour && common > 0) {
+                add_colour(PREFIX_COLOUR, std::strlen(PREFIX_COLOUR));
+                add_shown(match.name, common, columns, &wrapped, &width);
+                add_colour_end();
+                start = common;
+            }
+            NameType type;
+            if (settings.visible_stats || stats_colour)
+                type = name_type(last_folder_typed, match.name, match.length);
+            char colour[256];
+            std::size_t colour_length = stats_colour ? type_colour(type, match.name, match.length, colour, sizeof colour) : 0;
+            if (colour_length > 0)
+                add_colour(colour, colour_length);
+            add_shown(match.name + start, match.length - start, columns, &wrapped, &width);
+            if (stats_colour)
+                add_colour_end();
+            char mark = settings.visible_stats ? type_mark(type) : match.folder && slash ? '/' : 0;
+            if (mark != 0) {
+                add_to_row(mark);
                 ++width;
             }
             int next = across ? i + 1 : (column + 1) * rows + row;
@@ -325,9 +374,6 @@ void leave_line(Screen &screen) {
 
 namespace {
 
-// The folder typed of the last word completed, for a second look at a
-// choice in it.
-char last_folder_typed[PATH_BUFFER_SIZE];
 const char *matches_folder_typed() {
     return last_folder_typed;
 }
