@@ -119,6 +119,13 @@ ROWS = [
      '$if version >= 8.2\n"\\C-xv": "new"\n$else\n"\\C-xv": "old"\n$endif\n'
      '$if mzinspect\n"\\C-xa": "app"\n$else\n"\\C-xa": "other"\n$endif\n', [], [],
      [b"\x18v\r"]),
+    ("revert-all-at-newline off: edits to lines not entered stay, the line entered is kept as it was",
+     "set revert-all-at-newline off\n", [], [],
+     [b"abc\r", b"def\r", UP + UP + b"X" + b"\x1b[B\x1b[BQ\r", UP + UP + UP + b"\r", UP + b"Y" + UP + UP + b"Z\r",
+      UP + UP + UP + b"\r", b"\x12de\r"]),
+    ("history-size keeps the newest lines, their edits with them",
+     "set revert-all-at-newline off\nset history-size 2\n", [], [],
+     [b"abc\r", b"def\r", UP + UP + b"X\x1b[B\x1b[BQ\r", b"R\r", UP + UP + UP + b"\r"]),
     ("keyseq-timeout: a bound key that may go on waits that long",
      'set keyseq-timeout 50\n"\\C-xa": "A"\n"\\C-xab": "B"\n', [], [], [b"\x18a", b"Z\r"]),
 ]

@@ -934,7 +934,10 @@ void end_key(EditState &state) {
 void start_line(EditState &state) {
     state.line.cursor = state.line.length;
     state.history.recalled = state.history.count;
-    state.history.edit_count = 0;
+    // revert-all-at-newline off: the edits to other lines stay, as readline
+    // keeps them.
+    if (editor_settings().revert_all_at_newline)
+        state.history.edit_count = 0;
     state.undo.count = 0;
     state.search.on = false;
     state.undo.typed_end = Undo::NO_TYPING;
@@ -1303,7 +1306,10 @@ bool reads_again(const EditState &state) {
 }
 
 void remember_line(EditState &state) {
-    remember_line(state.history, state.line);
+    if (editor_settings().revert_all_at_newline)
+        remember_line(state.history, state.line);
+    else
+        remember_keeping_edits(state.history, state.line);
     keep_newest(state.history, editor_settings().history_size);
 }
 

@@ -81,6 +81,42 @@ void history_substring_search(EditState &state, int direction) {
     state.bell = true;
 }
 
+void remember_keeping_edits(History &history, const Line &line) {
+    // The edits of old lines but the one entered, each by where it stands
+    // from the newest line: that stays right while the oldest lines go, and
+    // a line added puts each one further back.
+    static History before;
+    int count = history.count;
+    int from_newest[History::EDITS], slot[History::EDITS], kept = 0;
+    for (int i = 0; i < history.edit_count; ++i) {
+        int index = history.edited[i];
+        if (index >= count || index == history.recalled)
+            continue;
+        from_newest[kept] = count - 1 - index;
+        slot[kept++] = i;
+    }
+    std::memcpy(before.edits, history.edits, sizeof history.edits);
+    std::memcpy(before.edit_length, history.edit_length, sizeof history.edit_length);
+    // The line is added as remember_line adds it: not an empty one, one
+    // with a zero byte, one longer than the room, nor the newest again.
+    bool added = line.length > 0 && std::memchr(line.text, '\0', line.length) == nullptr &&
+                 line.length + 1 <= History::ROOM &&
+                 !(count > 0 && history_length(history, count - 1) == line.length &&
+                   std::memcmp(history_line(history, count - 1), line.text, line.length) == 0);
+    remember_line(history, line);
+    int n = 0;
+    for (int i = 0; i < kept; ++i) {
+        int index = history.count - 1 - from_newest[i] - (added ? 1 : 0);
+        if (index < 0)
+            continue;
+        history.edited[n] = index;
+        std::memcpy(history.edits[n], before.edits[slot[i]], before.edit_length[slot[i]]);
+        history.edit_length[n] = before.edit_length[slot[i]];
+        ++n;
+    }
+    history.edit_count = n;
+}
+
 void keep_newest(History &history, int keep) {
     if (keep < 0 || history.count <= keep)
         return;
@@ -92,6 +128,19 @@ void keep_newest(History &history, int keep) {
     for (int i = 0; i < history.count; ++i)
         history.starts[i] = history.starts[i + gone] - from;
     history.recalled = history.count;
+    // The edits kept (revert-all-at-newline off) move with their lines.
+    int n = 0;
+    for (int i = 0; i < history.edit_count; ++i) {
+        if (history.edited[i] < gone)
+            continue;
+        history.edited[n] = history.edited[i] - gone;
+        if (n != i) {
+            std::memcpy(history.edits[n], history.edits[i], history.edit_length[i]);
+            history.edit_length[n] = history.edit_length[i];
+        }
+        ++n;
+    }
+    history.edit_count = n;
 }
 
 std::size_t written_sequence(const char *sequence, std::size_t length, char *out) {

@@ -23,6 +23,11 @@ void history_substring_search(EditState &state, int direction);
 // `write` with its line end.
 void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t length));
 
+// revert-all-at-newline off: the line entered kept as remember_line keeps
+// it, and the edits to the other recalled lines kept with it, as readline
+// keeps them (the line entered, itself a recalled line, as it was).
+void remember_keeping_edits(History &history, const Line &line);
+
 // history-size: the newest `keep` lines kept, the older ones gone (keep
 // below 0: all that the history's room holds).
 void keep_newest(History &history, int keep);
