@@ -100,26 +100,31 @@ int capital(unsigned char byte) {
     return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte;
 }
 
-bool before_without_case(const Choice &a, const Choice &b) {
+bool before_without_case(const char *a, const char *b) {
     for (std::size_t at = 0;; ++at) {
-        int left = capital((unsigned char)a.name[at]), right = capital((unsigned char)b.name[at]);
+        int left = capital((unsigned char)a[at]), right = capital((unsigned char)b[at]);
         if (left != right || left == 0)
             return left < right;
     }
 }
 
-bool before_in_bytes(const Choice &a, const Choice &b) {
-    return std::strcmp(a.name, b.name) < 0;
+bool before_in_bytes(const char *a, const char *b) {
+    return std::strcmp(a, b) < 0;
 }
 
 }  // namespace
 
 void sort_matches(Matches &matches, bool without_case) {
+    sort_matches_by(matches, without_case ? before_without_case : before_in_bytes);
+}
+
+void sort_matches_by(Matches &matches, NameOrder before) {
     // The names stand in the order they were added, each after its zero.
     const char *name = matches.names;
     for (std::size_t i = 0; i < matches.count; name += matches.list[i].length + 1, ++i)
         matches.list[i].name = name;
-    std::sort(matches.list, matches.list + matches.count, without_case ? before_without_case : before_in_bytes);
+    std::sort(matches.list, matches.list + matches.count,
+              [before](const Choice &a, const Choice &b) { return before(a.name, b.name); });
 }
 
 std::size_t common_start(const Choice *choices, int count, CharacterLength character_length) {

@@ -52,6 +52,10 @@ void free_matches(Matches &matches);
 // capitals, the order in which cmd.exe cycles an NTFS folder's names
 // (Abc0.txt, ABC1.exe, abc2.exe, _x, then names beyond ASCII).
 void sort_matches(Matches &matches, bool without_case);
+// In the order `before` gives (true where name a, zero-ended, goes first):
+// the platform's own, such as the file system's comparison of names.
+using NameOrder = bool (*)(const char *a, const char *b);
+void sort_matches_by(Matches &matches, NameOrder before);
 
 // The length of the character at text (left bytes) as the line being typed
 // has it: 1 for a byte that begins none.

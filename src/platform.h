@@ -22,8 +22,9 @@ struct ConsoleTraits {
     bool dark_background = false;
     // Styles show as colours only, sixteen at most, and no bold, dim or
     // underline: a Windows console coloured through its attributes whose
-    // background is not black. The platform puts in another colour where
-    // one does not read on its background.
+    // background is not black. There (black too) each style's sequence only
+    // names it, and the platform paints it in attributes chosen for the
+    // background found.
     bool colours_only = false;
     // Where standard output's next byte lands in its file; -1 where the
     // output is no file (a pipe, a terminal, a console).

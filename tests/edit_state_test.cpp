@@ -241,6 +241,26 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"a failed Ctrl-S begun on a recalled line: the same", "12/b\r/ " + UP + "\x13" "2", {"12/b"}, "12/b", 2},
         {"Ctrl-S turned from a failed Ctrl-R: the same, from the oldest line on", "ffd3 \r03. \x12" "fz\x13",
          {"ffd3 "}, "ffd3 ", 3},
+        // Backspace looks again from where readline's look stands: at a
+        // match, the match; where nothing was found, where the look
+        // stopped (going back, the start of the line shown; going on, on
+        // the last line looked over). A letter typed while nothing is found
+        // moves a look on that stopped past the line shown.
+        {"Backspace at a match on: the match stays", "a3c3b" + HOME + "\x13" "3b\x7f", {}, "a3c3b", 3},
+        {"Backspace at a match back: the match stays", "a3c3b\x12" "3c\x7f", {}, "a3c3b", 1},
+        {"Backspace at a match on an older line: that line stays", "3a\r3b\r\x12" "3\x12" "a\x7f", {"3a", "3b"},
+         "3a", 0},
+        {"Backspace after a failed look on: on from where it stopped", "a3b3c" + HOME + "\x13" "3\x13x\x7f", {},
+         "a3b3c", 5},
+        {"Backspace after a failed look on past the line shown: from the cursor", "//\rb/" + UP + LEFT +
+         "\x13//\x7f", {"//"}, "//", 1},
+        {"Backspace after a failed look on that nothing matched", "1" + LEFT + "\x13 un\x08", {}, "1", 1},
+        {"Backspace after a failed look back: from the line's start", "uqy5\r\x12" "51\x08", {"uqy5"}, "uqy5", 0},
+        {"Backspace after a failed look back: found at the start of the line shown", "5x\r5a5\r\x12" "51\x7f",
+         {"5x", "5a5"}, "5a5", 0},
+        {"a letter after a failed look on: where it could last begin on the last line", "ab/x\rzu" + UP +
+         "\x13/x", {"ab/x"}, "ab/x", 1},
+        {"a letter after a failed look on, begun with Esc O A", "bw-\rzu\x1bOA\x13/ ", {"bw-"}, "bw-", 1},
         {"Backspace in a search takes a whole character off", "-0/x \x13" "3\xE6\x96\x87\x7f\x0b", {}, "-0/x ", 5},
         {"a search emptied by Backspace leaves the cursor at the match", "ze\x12z\x7f\x1b[3~", {}, "e", 0},
         {"Ctrl-R finds the match nearest the cursor first", "de.e0b \x12" "e" + ALT_BACKSPACE, {}, "e0b ", 0},
@@ -248,6 +268,18 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Alt-. on a recalled line: the line before it", "w\r" + UP + ALT_DOT + "\r", {"w", "w"}, "", 0},
         {"Alt-. past the oldest line takes its word out", "a b\rc\r" + ALT_DOT + ALT_DOT + ALT_DOT, {"a b", "c"}, "",
          0},
+        // A word in quotes is whole, quotes and all, as the tool reads it
+        // (and as readline's history words keep it).
+        {"Alt-. after a word in single quotes", "'ab.exe'\r" + ALT_DOT + "Z", {"'ab.exe'"}, "'ab.exe'Z", 9},
+        {"Alt-. after a word with a space in single quotes", "x 'a b.exe'\r" + ALT_DOT, {"x 'a b.exe'"},
+         "'a b.exe'", 9},
+        {"Alt-. after a word with a space in double quotes", "\"a b.exe\"\r" + ALT_DOT, {"\"a b.exe\""},
+         "\"a b.exe\"", 9},
+        {"Alt-. after a quoted apostrophe", "'it'\\''s'\r" + ALT_DOT, {"'it'\\''s'"}, "'it'\\''s'", 9},
+        {"Alt-. after a word that follows a closing quote", "'ab'cd\r" + ALT_DOT, {"'ab'cd"}, "cd", 2},
+        {"Alt-. after an open quote: the rest of the line", "a 'b c\r" + ALT_DOT, {"a 'b c"}, "'b c", 4},
+        {"Alt-. again after a quoted word: the line before that in its place", "x y\r'a b'\r" + ALT_DOT +
+         ALT_DOT, {"x y", "'a b'"}, "y", 1},
         {"Alt-. takes the line before as edited", "3 \r" + UP + "0 " + DOWN + ALT_DOT, {"3 "}, "0", 1},
         // Undo after Alt-. again: each word is a step, the one before taken
         // out as undo takes it out.
@@ -259,6 +291,26 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          "\x1f", {"1", "2a"}, "", 0},
         {"Alt-. past the oldest line: typing goes on in the typing before", "2a\raa " + ALT_DOT + ALT_DOT +
          "b\x1f", {"2a"}, "", 0},
+        // A search between is no key for a run of kills, yanks or Alt-.:
+        // the key after it goes on in the run, but after Ctrl-G or a lone
+        // Esc, which end the search and act on nothing else.
+        {"kills on either side of a search make one", "ab cd" + ALT_BACKSPACE + "\x13" + ALT_BACKSPACE + "\x19", {},
+         "ab cd", 5},
+        {"kills on either side of a search ended by Ctrl-G: two", "ab cd" + ALT_BACKSPACE + "\x13\x07" +
+         ALT_BACKSPACE + "\x19", {}, "ab ", 3},
+        {"kills on either side of a search ended by a lone Esc: two", "ab cd" + ALT_BACKSPACE + "\x13\x1b" +
+         PAUSE(7) + ALT_BACKSPACE + "\x19", {}, "ab ", 3},
+        {"Alt-Y after a search: the kill before", "a\x17" "b\x17\x19\x13" + ALT_Y, {}, "a", 1},
+        {"Alt-Y after a search that shows another line: nothing", "ab\ra\x17" "b\x17\x19\x12" "a" + ALT_Y, {"ab"},
+         "ab", 0},
+        {"Alt-. after a search: the line before that", "ab\rz \r" + ALT_DOT + "\x13" + ALT_DOT, {"ab", "z "}, "ab",
+         2},
+        {"Alt-. after a search for a text, past the oldest line", "z \r" + ALT_DOT + "\x13q" + ALT_DOT, {"z "}, "",
+         0},
+        {"Alt-. after a search that shows another line", "ab\rz \r" + ALT_DOT + "\x12" "a" + ALT_DOT, {"ab", "z "},
+         "ab", 0},
+        {"Alt-. after a search ended by Ctrl-G: the last word again", "z \r" + ALT_DOT + "\x13\x07" + ALT_DOT,
+         {"z "}, "zz", 2},
         {"Ctrl-G after a search: Up from where it began", "one\rtwo\r\x12" "one\x07" + UP, {"one", "two"}, "two",
          3},
         // Ctrl-V in a search quotes the next key into the text searched

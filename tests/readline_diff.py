@@ -82,6 +82,8 @@ FOUND = [
     # Alt-. past the oldest line, then undo: readline undoes the typing
     # before the word taken out.
     ["2a", "|", "aa ", "M-.", "M-.", "C-_", "|"],
+    # Alt-. on either side of a search: readline's second goes further back.
+    ["z ", "|", "M-.", "C-s", "M-.", "|"],
 ]
 
 

@@ -1063,6 +1063,12 @@ def contrast(a, b):
     return (high + 0.05) / (low + 0.05)
 
 
+# The Windows console's legacy colour table, in its attributes' order (1
+# blue, 2 green, 4 red, 8 bright), as (red, green, blue).
+CONSOLE_LEGACY_TABLE = [(0, 0, 0), (0, 0, 128), (0, 128, 0), (0, 128, 128), (128, 0, 0), (128, 0, 128),
+                        (128, 128, 0), (192, 192, 192), (128, 128, 128), (0, 0, 255), (0, 255, 0),
+                        (0, 255, 255), (255, 0, 0), (255, 0, 255), (255, 255, 0), (255, 255, 255)]
+
 XTERM_BASIC = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
                (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0), (255, 255, 0), (92, 92, 255),
                (255, 0, 255), (0, 255, 255), (255, 255, 255)]
@@ -1528,6 +1534,91 @@ class NativeLineEditing(unittest.TestCase):
         self.assertEqual(self.passes(screen)[:2], [("plain.exe 测试.exe", "Q4"), ("", "Q1")], screen)
 
 
+def console_cells(path):
+    """The console's buffer as console_attributes_probe --cells wrote it:
+    a row a line, each a list of (character, attributes) a cell."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            attributes, text = line.rstrip("\n").split("\t", 1)
+            codes = [int(attributes[i:i + 4], 16) for i in range(0, len(attributes), 4)]
+            assert len(codes) == len(text), (len(codes), len(text), text)
+            rows.append(list(zip(text, codes)))
+    return rows
+
+
+# The texts of a report that the verdict and messages' style colours.
+VERDICT_TEXTS = {"MZ标识不正确，非可执行文件！": "verdict", "PE标识不正确，非PE文件！": "verdict",
+                 "PE标识不在前500字节内，无法检查！": "cannot check"}
+# Texts in the console's own colours.
+PLAIN_TEXTS = ["Please input the file's path:", "Can not read the file!", "mzinspect: nosuch.exe: No such file"]
+# No row of the reports reaches this column of a window 120 wide (the
+# longest, a prompt with the column header after it where the paths are not
+# typed, ends at 83).
+PAST_EVERY_LINE = 90
+
+
+def buffer_problems(rows, found, file):
+    """What is wrong with the cells of a console whose attributes were found
+    at start, the last dump in it being the file's: a coloured cell that
+    does not read at 3:1 on its own cell's background (the legacy table:
+    Wine reports sixteen blacks) or is in that background's colour; a
+    region in more attributes than one, or in those of another region or
+    of the plain text; a plain text not in the attributes found; a cell past
+    every line's end not in them; a cell in attributes that no region has."""
+    problems, seen = [], {}
+    texts = ["".join(c for c, _ in row) for row in rows]
+    # The full dump: its column header (after the prompt, where the paths
+    # are not typed) and 32 rows from 00000000.
+    dumps = [y for y in range(len(rows) - 32) if "  地址    0  1" in texts[y] and texts[y + 1].startswith("00000000: ")]
+    if not dumps:
+        return ["no dump in the buffer"]
+    header = dumps[-1]
+    expected = regions(file)
+    seen["label"] = {a for c, a in rows[header][texts[header].index("  地址"):] if c != " "}
+    for y in range(header + 1, header + 33):
+        label = re.match(r"([0-9A-F]{8}): ", texts[y])
+        seen["label"].update(a for _, a in rows[y][:9])
+        for k in range(16 if label else 0):
+            at = 10 + 3 * k
+            if re.fullmatch(r"[0-9A-F]{2}", texts[y][at:at + 2]):
+                name = expected[int(label.group(1), 16) + k]
+                seen.setdefault(name, set()).update(rows[y][at + i][1] for i in range(2))
+    for y, text in enumerate(texts):
+        for words, name in VERDICT_TEXTS.items():
+            at = text.find(words)
+            if at >= 0:
+                seen.setdefault(name, set()).update(a for _, a in rows[y][at:at + len(words)])
+        for words in PLAIN_TEXTS:
+            at = text.find(words)
+            if at >= 0:
+                seen.setdefault("plain", set()).update(a for _, a in rows[y][at:at + len(words)])
+    for name in ["label", "mz signature", "header fields", "pe pointer", "dos stub", "relocations",
+                 "pe signature", "verdict", "cannot check", "plain"]:
+        if len(seen.get(name, ())) != 1:
+            problems.append("%s in %s" % (name, sorted("%02X" % a for a in seen.get(name, ()))))
+    if seen.get("plain") != {found}:
+        problems.append("plain text not in the attributes found, %02X" % found)
+    owners = {}
+    for name, attributes in seen.items():
+        for a in attributes:
+            owners.setdefault(a, []).append(name)
+    problems += ["%s share %02X" % (" and ".join(sorted(names)), a) for a, names in owners.items() if len(names) > 1]
+    for y, row in enumerate(rows):
+        for x, (character, a) in enumerate(row):
+            colour, cell = a & 0x0F, (a >> 4) & 0x0F
+            ratio = contrast(CONSOLE_LEGACY_TABLE[colour], CONSOLE_LEGACY_TABLE[cell])
+            if a != found and (colour == cell or ratio < 3):
+                problems.append("row %d cell %d %r: %02X reads at %.2f" % (y, x, character, a, ratio))
+            if x >= PAST_EVERY_LINE and a != found:
+                problems.append("row %d ends in %02X from cell %d: %r" % (y, a, x, texts[y].rstrip()))
+                break
+            if a not in owners:
+                problems.append("row %d cell %d %r: %02X, no region's" % (y, x, character, a))
+                break
+    return problems
+
+
 def write_reloc_batch(folder, count):
     """A relocation case, reloc.exe, and paths.txt naming it count times."""
     with open(os.path.join(folder, "reloc.exe"), "wb") as f:
@@ -1699,12 +1790,14 @@ class WindowsConsole(unittest.TestCase):
     def test_colours_where_the_console_refuses_terminal_sequences(self):
         """As on Windows 7 and 8.1: the console's text attributes, chosen for
         its black background, region by region (Wine shows them as the
-        bright and plain colours of a terminal)."""
+        bright and plain colours of a terminal). Blue (2.44) and magenta
+        (2.23) do not read on black in the legacy table: the stub is bright
+        white, the relocations bright magenta."""
         file = with_relocations(usual_pe(), 2, 0x24)
         captured = self.wine_colour_screen(file, MZINSPECT_LEGACY_CONSOLE="1")
         attributes = {"plain": (False, False, False, None), "mz signature": (False, False, False, 96),
                       "header fields": (False, False, False, 36), "pe pointer": (False, False, False, 93),
-                      "dos stub": (False, False, False, 94), "relocations": (False, False, False, 35),
+                      "dos stub": (False, False, False, 97), "relocations": (False, False, False, 95),
                       "pe signature": (False, False, False, 92)}
         self.assertEqual(colour_problems(captured, file, attributes, (False, False, False, 90)), [])
         self.assertEqual(line_style(captured, "Please input the file's path:"), (False, False, False, None))
@@ -1716,9 +1809,7 @@ class WindowsConsole(unittest.TestCase):
         each at a contrast of 3:1 or more against that background in
         Windows' own colour table. (Wine's console reports a table of black
         colours; tmux draws the attributes in its own palette.)"""
-        windows_table = [(0, 0, 0), (0, 0, 128), (0, 128, 0), (0, 128, 128), (128, 0, 0), (128, 0, 128),
-                         (128, 128, 0), (192, 192, 192), (128, 128, 128), (0, 0, 255), (0, 255, 0),
-                         (0, 255, 255), (255, 0, 0), (255, 0, 255), (255, 255, 0), (255, 255, 255)]
+        windows_table = CONSOLE_LEGACY_TABLE
         # Wine draws the console's colours as the 16 of SGR (30-37, 90-97).
         ansi_to_console = [0, 4, 2, 6, 1, 5, 3, 7]
 
@@ -1766,6 +1857,73 @@ class WindowsConsole(unittest.TestCase):
         self.assertEqual(len(set(colours.values())), len(names), colours)
         for name in names:
             self.assertGreaterEqual(contrast(windows_table[colours[name]], windows_table[1]), 3, (name, colours))
+
+    def test_every_background_reads_in_the_buffer(self):
+        """On each of the sixteen backgrounds (cmd's `color XX`, set by the
+        probe, each with a text colour of its own), the console refusing
+        terminal sequences: read back from the console's buffer (the screen
+        shows Wine's drawing of the attributes, in the terminal's palette),
+        every region readable in attributes of its own, the plain text in
+        the console's own, and every row's end too, in a window that the
+        reports scroll (a row brought in by scrolling ended in 00 or 07):
+        paths that fill the window first, then a file that is no PE, one
+        whose signature lies past the window, one that is no MZ, two
+        missing ones, and one that shows every region."""
+        probe = os.path.join(os.path.dirname(PROGRAM), "console_attributes_probe.exe")
+        pe = usual_pe()
+        files = {"notpe.exe": pe[:PE_OFFSET] + b"NE" + pe[PE_OFFSET + 2:],
+                 "far.exe": pe[:0x3C] + struct.pack("<I", 498) + pe[0x40:], "plain.exe": b"Q4",
+                 "reloc.exe": with_relocations(pe, 2, 0x24)}
+        # The long missing path's message wraps: the row its wrap brings
+        # in is Wine's (07) where the message is not painted.
+        paths = ["plain.exe", "plain.exe", "notpe.exe", "far.exe", "plain.exe", "nosuch.exe",
+                 "nosuch-%s.exe" % ("x" * 150), "reloc.exe"]
+
+        def cells_on(colours):
+            folder = tempfile.mkdtemp(prefix="mzinspect-wine-")
+            try:
+                for name, data in files.items():
+                    with open(os.path.join(folder, name), "wb") as f:
+                        f.write(data)
+                with open(os.path.join(folder, "paths.txt"), "w") as f:
+                    f.write("".join(path + "\n" for path in paths))
+                env = dict(environment(EDITING, "C.UTF-8", folder, colour=True), MZINSPECT_LEGACY_CONSOLE="1",
+                           WINEDEBUG="-all", **{k: v for k, v in WINE.items() if k != "WINEDEBUG"})
+                command = 'exec wine "$0" --attributes %s --cells cells.txt "$1" < paths.txt' % colours
+                s = Session(["sh", "-c", command, probe, PROGRAM], folder, env, rows=130, columns=120)
+                try:
+                    # (Wine draws a blank as a move of the cursor.)
+                    s.wait_until(lambda: re.search(rb"status ?[0-9A-F]{8}",
+                                                   re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", s.out)),
+                                 "the probe's line", TIMEOUT)
+                finally:
+                    s.kill()
+                return console_cells(os.path.join(folder, "cells.txt"))
+            finally:
+                shutil.rmtree(folder)
+
+        backgrounds = ["07", "1E", "2F", "30", "4F", "5F", "60", "70", "8F", "9F", "A0", "B0", "C0", "D0", "E0",
+                       "F0"]
+        with multiprocessing.pool.ThreadPool(4) as pool:
+            buffers = pool.map(cells_on, backgrounds)
+        for colours, rows in zip(backgrounds, buffers):
+            with self.subTest(colours=colours):
+                self.assertEqual(buffer_problems(rows, int(colours, 16), files["reloc.exe"]), [])
+
+    def test_tab_folds_case_as_ntfs_does(self):
+        """Names compared as Windows compares them, for every script: ü Tab
+        offers Über2.exe beside über.exe, Ü Tab über.exe beside Über2.exe,
+        ä finds Äpfel.exe and σ Σίγμα.exe; and a folder's names cycle in
+        NTFS's order, each in capitals (ASCII, then Ü, Ω, Chinese)."""
+        files = {"über.exe": b"U1", "Über2.exe": b"U2", "Äpfel.exe": b"A1", "Σίγμα.exe": b"G1"}
+        order = ["Abc.exe", "über.exe", "Über2.exe", "ωmega.exe", "中文.exe"]
+        files.update(("c/" + name, b"C%d" % i) for i, name in enumerate(order))
+        lines = [t.encode() for t in ["ü\t", "ü\t\t", "Ü\t", "Ü\t\t", "ä\t", "σ\t"]]
+        lines += [b"c\\" + b"\t" * k for k in range(1, len(order) + 1)]
+        screen = self.run_typed("C.UTF-8", lines, files)
+        self.assertNotIn("Can not read the file!", screen)
+        marks = re.findall(r"\n\s*([UAGC]\d)\s*\r?\n", screen)
+        self.assertEqual(marks, ["U1", "U2", "U1", "U2", "A1", "G1"] + ["C%d" % i for i in range(len(order))], screen)
 
     def test_attributes_as_fast_as_sequences(self):
         """150 reports coloured through the console's attributes against the

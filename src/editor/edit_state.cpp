@@ -73,9 +73,17 @@ void yank(EditState &state, int entry) {
     ring.yank_end = state.line.cursor;
 }
 
+// Alt-Y: only where the yank just made stands before the cursor (a search
+// since may have shown another line).
 void yank_pop(EditState &state) {
     KillRing &ring = state.kill_ring;
-    if (!state.last_was_yank || ring.count < 2) {
+    const Line &line = state.line;
+    bool yank_before_cursor = ring.yank_end == line.cursor && ring.yank_start <= ring.yank_end &&
+                              ring.yank_end <= line.length &&
+                              ring.yank_end - ring.yank_start == ring.length[ring.yanked] &&
+                              std::memcmp(line.text + ring.yank_start, ring.text[ring.yanked],
+                                          ring.length[ring.yanked]) == 0;
+    if (!state.last_was_yank || ring.count < 2 || !yank_before_cursor) {
         state.bell = true;
         return;
     }
@@ -220,6 +228,39 @@ bool goes_on_typing(EditState &state, unsigned char byte) {
     return byte < 0x80 && typed_end_of(undo, step) - start < 20;
 }
 
+// Where the last word of a line begins, as the tool reads its paths: a
+// word in quotes is whole, from its opening quote to the one that closes
+// it (the four bytes '\'' in single quotes one apostrophe), and the word
+// after the closing quote begins there; an open quote runs to the end.
+std::size_t last_word_start(const char *text, std::size_t length) {
+    std::size_t start = length;
+    for (std::size_t at = 0; at < length;) {
+        if (is_white_space((unsigned char)text[at])) {
+            ++at;
+            continue;
+        }
+        start = at;
+        char quote = text[at];
+        if (!is_quote(quote)) {
+            while (at < length && !is_white_space((unsigned char)text[at]))
+                ++at;
+            continue;
+        }
+        for (++at; at < length; ++at) {
+            if (text[at] != quote)
+                continue;
+            if (quote == '\'' && length - at >= 4 && std::memcmp(text + at, "'\\''", 4) == 0) {
+                at += 3;
+                continue;
+            }
+            break;
+        }
+        if (at < length)
+            ++at;
+    }
+    return start;
+}
+
 // Alt-.: the last word of the line before, put in at the cursor; again at
 // once, the last word of the line before that, in its place. Each word put
 // in is an undo step of its own; again, the word before is taken out as its
@@ -264,7 +305,7 @@ void insert_last_word(EditState &state) {
     const char *text = line_as_shown(history, index, &length);
     while (length > 0 && is_white_space((unsigned char)text[length - 1]))
         --length;
-    std::size_t start = word_to_complete(text, length, length).start;
+    std::size_t start = last_word_start(text, length);
     // Where nothing goes in (no word, or a full line), no step.
     if (start < length && line.length + (length - start) < LINE_SIZE)
         remember_for_undo(state);
@@ -828,9 +869,11 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::REVERSE_SEARCH_HISTORY:
     case Command::FORWARD_SEARCH_HISTORY:
         start_search(state.search, history, line, command == Command::REVERSE_SEARCH_HISTORY);
-        // The search is no key of its own: a kill before it and one that
-        // ends it make one entry, as in readline.
+        // The search is no key of its own, as in readline: the key after
+        // it goes on in a run of kills, yanks or Alt-. before it.
         state.this_is_kill = state.last_was_kill;
+        state.this_is_yank = state.last_was_yank;
+        state.this_is_last_word = state.last_was_last_word;
         break;
     case Command::HISTORY_SEARCH_BACKWARD: history_search(state, -1); break;
     case Command::HISTORY_SEARCH_FORWARD: history_search(state, 1); break;
@@ -920,6 +963,12 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::COUNT: break;
     }
     return Outcome::GOES_ON;
+}
+
+// A search ended by Ctrl-G or a lone Esc, which act on nothing else: the
+// run of kills, yanks or Alt-. before it ends too.
+void end_run(EditState &state) {
+    state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
 }
 
 // What this key did, for the next one.
@@ -1212,6 +1261,7 @@ Outcome search_byte(EditState &state, int byte) {
             keying.length = 0;
             keying.wait = -1;
             state.search.on = false;
+            end_run(state);
             return Outcome::GOES_ON;
         }
         return sequence_byte(state, byte);
@@ -1237,6 +1287,8 @@ Outcome search_byte(EditState &state, int byte) {
     bool not_found = false;
     if (search_key(state.search, state.history, state.line, byte, &not_found)) {
         state.bell = not_found;
+        if (!state.search.on)
+            end_run(state);
         return Outcome::GOES_ON;
     }
     return sequence_byte(state, byte);

@@ -144,6 +144,8 @@ bool find_from(Search &search, History &history, Line &line, int from, bool whol
             history.recalled = index;
             set_line(line, text, length);
             line.cursor = at;
+            search.look_line = index;
+            search.look_at = at;
             set_search_prompt(search);
             return true;
         }
@@ -162,7 +164,7 @@ bool find_again(Search &search, History &history, Line &line) {
     std::size_t last = search.backwards ? std::min(length, line.cursor + search.length - 1) : length;
     std::size_t at;
     if (match_within(search, text, first, last, &at)) {
-        line.cursor = at;
+        line.cursor = search.look_at = at;
         set_search_prompt(search);
         return true;
     }
@@ -187,18 +189,28 @@ bool find_after_turn(Search &search, History &history, Line &line) {
 // Where readline's look on, having found nothing, stops: on the last line
 // after line `after` that it looked over (one as long as the text, and not
 // the line last found again), the last place the text could begin there;
-// where it looked over none, `stop`. The cursor goes there, at most the end
-// of the line shown.
-std::size_t look_on_stops(const Search &search, const History &history, const Line &line, int after,
+// where it looked over none, `stop` on line `after`. The look stands there;
+// the cursor goes there, at most the end of the line shown.
+std::size_t look_on_stops(Search &search, const History &history, const Line &line, int after,
                           std::size_t stop) {
+    search.look_line = after;
     for (int index = after + 1; index <= history.count; ++index) {
         std::size_t length;
         const char *text = searched_line(search, history, index, &length);
         bool found_again = search.matched && length == line.length && std::memcmp(text, line.text, length) == 0;
-        if (length >= search.length && !found_again)
+        if (length >= search.length && !found_again) {
             stop = look_on_limit(search, length);
+            search.look_line = index;
+        }
     }
+    search.look_at = stop;
     return std::min(stop, line.length);
+}
+
+// A look back that found nothing stands at the start of the line shown.
+void look_back_stops(Search &search, Line &line) {
+    line.cursor = search.look_at = 0;
+    search.look_line = search.found;
 }
 
 // Where nothing is found: an empty text, or one that nothing has matched,
@@ -213,11 +225,12 @@ void show_not_found(Search &search, History &history, Line &line) {
     }
     // Where it stopped looking: the line's start going back; going on, the
     // last place the text could have begun on it, unless it began past it.
-    if (search.length == 0)
-        line.cursor = search.saved_cursor;
-    else if (search.backwards)
-        line.cursor = 0;
-    else
+    if (search.length == 0) {
+        line.cursor = search.look_at = search.saved_cursor;
+        search.look_line = search.start;
+    } else if (search.backwards) {
+        look_back_stops(search, line);
+    } else
         line.cursor = look_on_stops(search, history, line, search.found, look_on_ends(search, line, looked_from));
     set_search_prompt(search);
 }
@@ -230,6 +243,44 @@ void search_from(Search &search, History &history, Line &line, int from) {
     search.failed = search.length > 0;
     if (!find_from(search, history, line, from, false))
         show_not_found(search, history, line);
+}
+
+// The text looked for from where the look stands, taken in: on its line,
+// a match that begins there or beyond it in the search's direction, then
+// the lines past it. Where none is found, the line shown stays, and the
+// look stops as a failed one does.
+void look_on_from_look(Search &search, History &history, Line &line) {
+    // A look on that stopped past the line shown begins again there, at
+    // the cursor, as readline's does.
+    if (!search.backwards && search.look_line != search.found) {
+        search.look_line = search.found;
+        search.look_at = line.cursor;
+    }
+    std::size_t length;
+    const char *text = searched_line(search, history, search.look_line, &length);
+    std::size_t from = std::min(search.look_at, length);
+    std::size_t first = search.backwards ? 0 : from;
+    std::size_t last = search.backwards ? std::min(length, from + search.length) : length;
+    std::size_t at;
+    if (match_within(search, text, first, last, &at)) {
+        search.failed = false;
+        search.matched = true;
+        search.found = history.recalled = search.look_line;
+        set_line(line, text, length);
+        line.cursor = search.look_at = at;
+        set_search_prompt(search);
+        return;
+    }
+    if (find_from(search, history, line, search.look_line + (search.backwards ? -1 : 1), false))
+        return;
+    search.failed = true;
+    if (search.backwards) {
+        look_back_stops(search, line);
+    } else {
+        std::size_t stop = std::max(search.look_at, look_on_limit(search, length));
+        line.cursor = look_on_stops(search, history, line, search.look_line, stop);
+    }
+    set_search_prompt(search);
 }
 
 // Text added to the search's, and the search made again from the line
@@ -257,8 +308,16 @@ void search_type(Search &search, History &history, Line &line, char byte, bool *
     std::memcpy(search.last, search.text, search.length);
     search.last_length = search.length;
     // A longer text is no more found: as readline, the bell, and the line
-    // and cursor as they are.
+    // as it is. Going on, readline's look begins again on the line where it
+    // stopped, past the line shown, and stops at the last place the longer
+    // text could begin there (where the text fits): the cursor goes there.
     if (was_failing) {
+        std::size_t length;
+        searched_line(search, history, search.look_line, &length);
+        if (!search.backwards && search.look_line != search.found && length >= search.length) {
+            search.look_at = look_on_limit(search, length);
+            line.cursor = std::min(search.look_at, line.length);
+        }
         set_search_prompt(search);
         *not_found = true;
         return;
@@ -280,6 +339,8 @@ void start_search(Search &search, History &history, Line &line, bool backwards) 
     std::memcpy(search.saved, line.text, line.length);
     search.saved_length = line.length;
     search.saved_cursor = line.cursor;
+    search.look_line = search.start;
+    search.look_at = line.cursor;
     set_search_prompt(search);
 }
 
@@ -297,7 +358,7 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
             // on the line looked over last (turned, the look began on the
             // oldest line, where the failed look back ended).
             if (search.backwards) {
-                line.cursor = 0;
+                look_back_stops(search, line);
             } else if (turned) {
                 std::size_t oldest;
                 searched_line(search, history, 0, &oldest);
@@ -333,8 +394,8 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
         line.cursor = search.saved_cursor;
         return true;
     }
-    // Backspace: the text one shorter searched for again from where the
-    // search began, in the direction it goes.
+    // Backspace: the text one shorter looked for again from where the look
+    // stands, in the direction it goes (at a match, it is found there again).
     if (key == 0x7F || key == 0x08) {
         // The text's last character off, whole.
         std::size_t last = 0;
@@ -348,7 +409,7 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
             set_search_prompt(search);
             return true;
         }
-        search_from(search, history, line, search.start);
+        look_on_from_look(search, history, line);
         return true;
     }
     if (key >= 0x20 && key < 0x100 && key != 0x7F) {

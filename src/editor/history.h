@@ -44,6 +44,12 @@ struct Search {
     int found = 0;
     // Whether anything was found since the search began.
     bool matched = false;
+    // Where readline's look stands: at the match shown, or, where the text
+    // was not found, where the look stopped (going on, on the last line it
+    // looked over, which may be past the line shown). Backspace, and a
+    // byte typed while nothing is found, look on from there.
+    int look_line = 0;
+    std::size_t look_at = 0;
     // The line as it was, edits and all, for Ctrl-G, and as the first line
     // searched (at `start`, the line recalled when the search began).
     char saved[LINE_SIZE];

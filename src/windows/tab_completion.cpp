@@ -1,6 +1,7 @@
 // Tab at the console; see tab_completion.h.
 #include "tab_completion.h"
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -12,6 +13,29 @@ namespace {
 // The names in the folder typed that begin with the name typed, as cmd
 // matches them (letters in either case) and cycles them; UTF-8.
 Matches console_matches;
+
+// Names compared as Windows compares them, NTFS's upcase table for every
+// script (Ü with ü, Σ with σ), where _wcsnicmp in the C locale folds ASCII
+// alone: unit by unit, each in capitals.
+bool same_without_case(const wchar_t *a, const wchar_t *b, int length) {
+    return CompareStringOrdinal(a, length, b, length, TRUE) == CSTR_EQUAL;
+}
+
+// The order in which cmd cycles a folder's names, that of an NTFS folder:
+// by their UTF-16 units in capitals, so that ASCII comes before the other
+// scripts, and Chinese names after them. Two names that only case tells
+// apart (on a file system that has both) go in the order of their units.
+bool before_as_ntfs(const char *a, const char *b) {
+    static wchar_t left[2 * MAX_PATH], right[2 * MAX_PATH];
+    int left_length = MultiByteToWideChar(CP_UTF8, 0, a, -1, left, 2 * MAX_PATH);
+    int right_length = MultiByteToWideChar(CP_UTF8, 0, b, -1, right, 2 * MAX_PATH);
+    if (left_length <= 0 || right_length <= 0)
+        return std::strcmp(a, b) < 0;
+    int order = CompareStringOrdinal(left, -1, right, -1, TRUE);
+    if (order == CSTR_EQUAL)
+        order = CompareStringOrdinal(left, -1, right, -1, FALSE);
+    return order == CSTR_LESS_THAN;
+}
 
 // Typed UTF-8 as UTF-16, false where it is not UTF-8.
 bool to_wide(const char *text, std::size_t length, std::wstring *wide) {
@@ -49,7 +73,9 @@ void find_console_matches(const char *folder, std::size_t folder_length, const c
         const wchar_t *entry = found.cFileName;
         if (std::wcscmp(entry, L".") == 0 || std::wcscmp(entry, L"..") == 0)
             continue;
-        if (!typed_name.empty() && _wcsnicmp(entry, typed_name.c_str(), typed_name.size()) != 0)
+        int typed_length = int(typed_name.size());
+        if (typed_length > 0 && (int(std::wcslen(entry)) < typed_length ||
+                                 !same_without_case(entry, typed_name.c_str(), typed_length)))
             continue;
         int bytes = WideCharToMultiByte(CP_UTF8, 0, entry, -1, entry_text, int(sizeof entry_text), nullptr, nullptr);
         if (bytes > 0 && !add_match(console_matches, entry_text, std::size_t(bytes - 1),
@@ -57,7 +83,7 @@ void find_console_matches(const char *folder, std::size_t folder_length, const c
             break;
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    sort_matches(console_matches, true);
+    sort_matches_by(console_matches, before_as_ntfs);
 }
 
 // The line at the first Tab of a run of Tabs, and where the run stands: the
