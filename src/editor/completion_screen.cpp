@@ -163,7 +163,7 @@ void add_to_row(char c) {
     ++row_length;
 }
 
-// Part of a name, shown by the rule for names at a terminal, with the
+// A piece of a name, shown by the rule for names at a terminal, with the
 // columns it takes.
 void add_shown(const char *name, std::size_t length, int columns, int *wrapped, int *width) {
     char *shown = row_room(4 * length + 1);
