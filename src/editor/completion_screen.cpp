@@ -490,8 +490,9 @@ void insert_completions(EditState &state) {
         free_matches(matches);
         return;
     }
-    // Each choice as Tab would put it in alone (quoted where it needs it,
-    // a space after it), one after another in the word's place.
+    // Each choice as Tab would put in a file alone (quoted where it needs
+    // it, a space after it), one after another in the word's place: a
+    // folder too without its '/', as readline puts them in.
     const Line &line = state.line;
     static char all[LINE_SIZE], one[LINE_SIZE];
     std::size_t length = word.start;
@@ -500,10 +501,8 @@ void insert_completions(EditState &state) {
     for (std::size_t i = 0; i < matches.count && fits; ++i) {
         const Choice &choice = matches.list[i];
         std::size_t one_length = 0, cursor = 0;
-        fits = completed_line(line.text, line.cursor, line.cursor, word, choice.name, choice.length, true,
-                              choice.folder, one, sizeof one, &one_length, &cursor);
-        if (fits && choice.folder && one_length < sizeof one - 1 && one[cursor - 1] != ' ')
-            one[cursor++] = ' ';
+        fits = completed_line(line.text, line.cursor, line.cursor, word, choice.name, choice.length, true, false,
+                              one, sizeof one, &one_length, &cursor);
         fits = fits && length + cursor - word.start < sizeof all;
         if (fits) {
             std::memcpy(all + length, one + word.start, cursor - word.start);

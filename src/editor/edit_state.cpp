@@ -578,22 +578,25 @@ void history_search(EditState &state, int direction) {
     state.bell = true;
 }
 
-// Alt-P and Alt-N's search: the line before (after) the one shown that
-// holds the text, the cursor at the line's end.
-void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards) {
+// Alt-P and Alt-N's search: the line before (after) the line `from` that
+// holds the text, the cursor at the line's start; where none does, the
+// line shown stays, the cursor at its start too, as readline leaves it.
+void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards, int from) {
     History &history = state.history;
     int direction = backwards ? -1 : 1;
-    for (int index = history.recalled + direction; index >= 0 && index < history.count; index += direction) {
+    for (int index = from + direction; index >= 0 && index < history.count; index += direction) {
         std::size_t length;
         const char *line = line_as_shown(history, index, &length);
         for (std::size_t at = 0; at + text_length <= length; ++at) {
             if (std::memcmp(line + at, text, text_length) == 0) {
                 recall(history, state.line, index);
                 state.line.cursor = 0;
+                state.keying.last_search_at = index;
                 return;
             }
         }
     }
+    state.line.cursor = 0;
     state.bell = true;
 }
 
@@ -1119,14 +1122,25 @@ Outcome search_text_byte(EditState &state, int byte) {
     Keying &keying = state.keying;
     if (byte == '\r' || byte == '\n') {
         keying.typing_search = false;
+        // The text empty: the last text again, from the line where that
+        // search stands, as readline searches again; with no text before,
+        // readline leaves the line empty (its text kept in the history, as
+        // an edit of the line), the cursor at its start.
+        int from = state.history.recalled;
         if (keying.search_length == 0) {
+            if (keying.last_search_length == 0) {
+                state.line.length = state.line.cursor = 0;
+                state.bell = true;
+                return Outcome::GOES_ON;
+            }
             std::memcpy(keying.search_text, keying.last_search, keying.last_search_length);
             keying.search_length = keying.last_search_length;
+            if (keying.last_search_at >= 0 && keying.last_search_at <= state.history.count)
+                from = keying.last_search_at;
         }
         std::memcpy(keying.last_search, keying.search_text, keying.search_length);
         keying.last_search_length = keying.search_length;
-        if (keying.search_length > 0)
-            search_history_for(state, keying.search_text, keying.search_length, keying.search_backwards);
+        search_history_for(state, keying.search_text, keying.search_length, keying.search_backwards, from);
         return Outcome::GOES_ON;
     }
     if (byte == CTRL_G) {

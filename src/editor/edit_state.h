@@ -104,6 +104,9 @@ struct Keying {
     std::size_t search_length = 0;
     char last_search[256];
     std::size_t last_search_length = 0;
+    // The history line where the last of these searches stands: the text
+    // empty, the last one is looked for again from there.
+    int last_search_at = -1;
 };
 
 struct EditState {
