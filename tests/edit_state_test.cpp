@@ -2,12 +2,17 @@
 // by keys.h from bytes fed in) applied to the edit state, against the line
 // and cursor that GNU readline leaves; and the drawing of a state as bytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
+#include "completion_screen.h"
 #include "drawing.h"
 #include "edit_state.h"
 #include "keymap.h"
@@ -383,6 +388,12 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-P", K("abc\x0d" "def\x0d\x1bpab\x0dX\x0d"), {"abc", "def", "Xabc"}},
         {"Alt-P then Alt-N", K("abc1\x0d" "def\x0d" "abc2\x0d\x1bpabc\x0d\x1bpabc\x0d\x1bnabc\x0dX\x0d"), {"abc1", "def", "abc2", "Xabc2"}},
         {"Alt-P empty: the last text again", K("ab1\x0d" "ab2\x0dzz\x0d\x1bpab\x0d\x1bp\x0dX\x0d"), {"ab1", "ab2", "zz", "Xab1"}},
+        {"Alt-P not found: the line kept, the cursor at its start", K("ab\x0d" "01\x02\x1bpz\x0dQ\x0d"), {"ab", "Q01"}},
+        {"Alt-N not found", K("ab\x0d" "01\x02\x1bnz\x0dQ\x0d"), {"ab", "Q01"}},
+        {"Alt-P empty, no text before: the line emptied", K("ab\x0d" "01\x1bp\x0dQ\x0d"), {"ab", "Q"}},
+        {"Alt-P empty again on a later line: from the line found last", K("ab\x0d" "cb\x0d\x1bpb\x0d\x0d" "dd\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", "dd", "ab"}},
+        {"Alt-P empty again after Down", K("ab\x0d" "cb\x0d\x1bpb\x0d\x1b[B\x1bp\x0d\x0d"), {"ab", "cb", "ab"}},
+        {"Alt-P empty again, not found: the line kept", K("ab\x0d" "cb\x0d\x1bp" "c\x0d\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", ""}},
         {"Alt-backslash", K("ab   cd\x1b" "b\x02\x1b\x5cX\x0d"), {"abXcd"}},
         {"Alt-#", K("abc\x01\x06\x1b#"), {"#abc"}},
         {"Ctrl-Q", K("a\x11\x01" "b\x0d"), {"a\x01" "b"}},
@@ -443,6 +454,106 @@ TEST_F(Keys, UnboundKeysRing) {
         Edited edited = type_keys(c.keys);
         EXPECT_EQ(edited.bells, c.bells) << c.what;
         EXPECT_EQ(edited.line, c.line) << c.what;
+    }
+}
+
+// The keys typed in a folder of the names that readline_diff.py completes
+// (folders alpha, alpine, beta and "x y", and a file beta.exe), Alt-= and
+// Alt-? listing the choices and Alt-* putting them in as the editor does:
+// the line and cursor left, and what the lists wrote.
+struct Completed {
+    Edited edited;
+    std::string listed;
+    int drawn = 0;
+};
+
+int lines_drawn = 0;
+void count_drawing() { ++lines_drawn; }
+
+Completed completed_keys(const std::string &bytes) {
+    char top[] = "/tmp/mzinspect-completions-XXXXXX";
+    EXPECT_NE(mkdtemp(top), nullptr);
+    std::string folder = top;
+    for (const char *name : {"alpha", "alpine", "beta", "x y"})
+        EXPECT_EQ(mkdir((folder + "/" + name).c_str(), 0700), 0);
+    std::FILE *file = std::fopen((folder + "/beta.exe").c_str(), "w");
+    EXPECT_NE(file, nullptr);
+    std::fclose(file);
+    char *was = getcwd(nullptr, 0);
+    EXPECT_EQ(chdir(top), 0);
+    auto state = std::make_unique<EditState>();
+    Completed completed;
+    lines_drawn = 0;
+    Typed typed{bytes};
+    KeySource source;
+    source.next_byte = typed_byte;
+    source.context = &typed;
+    Screen screen;
+    start_line(*state);
+    while (typed.at < typed.bytes.size() || reads_again(*state)) {
+        Outcome outcome = take_key(*state, source);
+        if (outcome == Outcome::INSERT_COMPLETIONS)
+            insert_completions(*state);
+        else if (outcome == Outcome::LIST_COMPLETIONS)
+            completed.listed += captured([&] { list_completions(*state, screen, count_drawing); });
+        completed.edited.bells += state->bell;
+    }
+    completed.edited.line.assign(state->line.text, state->line.length);
+    completed.edited.cursor = state->line.cursor;
+    completed.drawn = lines_drawn;
+    EXPECT_EQ(chdir(was), 0);
+    std::free(was);
+    for (const char *name : {"alpha", "alpine", "beta", "x y"})
+        rmdir((folder + "/" + name).c_str());
+    unlink((folder + "/beta.exe").c_str());
+    rmdir(top);
+    return completed;
+}
+
+// Alt-* puts in every choice as readline does, each followed by a space, a
+// folder without its '/' (the name with a space quoted, as the tool quotes
+// paths), in the word's place, the rest of the line kept after them, one
+// undo step; Alt-= and Alt-? list the choices, folders with their '/', and
+// leave the line and the cursor as they were. (The list's columns on screen
+// are compared with bash's in tmux by the terminal tests.)
+TEST_F(Keys, CompletionsListedAndPutIn) {
+    struct Case {
+        const char *what;
+        std::string keys;
+        std::string line;
+        std::size_t cursor;
+        std::vector<std::string> listed;  // each name in the list, in its order
+        int bells;
+    } cases[] = {
+        {"Alt-* of two folders", K("al\x1b*"), "alpha alpine ", 13, {}, 0},
+        {"Alt-* of a folder and a file", K("bet\x1b*"), "beta beta.exe ", 14, {}, 0},
+        {"Alt-* of every name", K("\x1b*"), "alpha alpine beta beta.exe 'x y' ", 33, {}, 0},
+        {"Alt-* with the cursor inside the word", K("al\x02\x1b*"), "alpha alpine l", 13, {}, 0},
+        {"Alt-* after a word before", K("ab al\x1b*"), "ab alpha alpine ", 16, {}, 0},
+        {"Alt-* of nothing rings", K("zz\x1b*"), "zz", 2, {}, 1},
+        {"Alt-* undone whole", K("al\x1b*\x1f"), "al", 2, {}, 0},
+        {"Alt-= lists, the line kept", K("al\x1b="), "al", 2, {"alpha/", "alpine/"}, 0},
+        {"Alt-? lists, the cursor kept", K("bet\x02\x1b?"), "bet", 2, {"beta/", "beta.exe"}, 0},
+        {"Alt-= of nothing rings", K("zz\x1b="), "zz", 2, {}, 1},
+        {"Ctrl-X / lists too", K("x\x18/"), "x", 1, {"x y/"}, 0},
+    };
+    for (const Case &c : cases) {
+        Completed completed = completed_keys(c.keys);
+        EXPECT_EQ(completed.edited.line, c.line) << c.what;
+        EXPECT_EQ(completed.edited.cursor, c.cursor) << c.what;
+        EXPECT_EQ(completed.edited.bells, c.bells) << c.what;
+        // The names listed in order, each once, and nothing else but the
+        // spaces and line ends around them; the line drawn again after a list.
+        std::string rest = completed.listed;
+        std::size_t at = 0;
+        for (const std::string &name : c.listed) {
+            std::size_t found = rest.find(name, at);
+            ASSERT_NE(found, std::string::npos) << c.what << ": " << name << " in " << completed.listed;
+            rest.replace(found, name.size(), "");
+            at = found;
+        }
+        EXPECT_EQ(rest.find_first_not_of(" \r\n\x1b[J"), std::string::npos) << c.what << ": " << completed.listed;
+        EXPECT_EQ(completed.drawn, c.listed.empty() ? 0 : 1) << c.what;
     }
 }
 

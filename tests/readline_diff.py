@@ -33,12 +33,16 @@ A difference is shrunk to a short sequence and printed in the notation
 `"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
 side read.
 
+With --inputrc both sides read REBOUND instead: the same keys rebound to
+other functions (the ones users bind most among them), macros, and
+variables that change what Tab and the history do.
+
 The run is the same each time: the sequences of FIXED_SEEDS and the ones
 in FOUND, which once differed. --explore N plays new seeds for N seconds
 instead, from a seed drawn and printed; --seed S --count N plays the
 sequences of seeds S to S+N-1 again (MZINSPECT_RL_SEED=S as --seed S).
 
-Usage: readline_diff.py MZINSPECT [--jobs J]
+Usage: readline_diff.py MZINSPECT [--inputrc] [--jobs J]
        readline_diff.py MZINSPECT --explore SECONDS [--jobs J]
        readline_diff.py MZINSPECT --seed S [--count N] [--jobs J]"""
 import argparse
@@ -81,6 +85,35 @@ FOUND = [
     # Alt-. on either side of a search: readline's second goes further back.
     ["z ", "|", "M-.", "C-s", "M-.", "|"],
 ]
+
+
+# The file both sides read with --inputrc. The terminal's own erase, kill
+# and word erase keep their functions (bind-tty-special-chars), as in
+# readline; the tool's one choice stays (revert-all-at-newline).
+REBOUND = r"""set revert-all-at-newline on
+set completion-ignore-case on
+set show-all-if-ambiguous on
+set mark-directories off
+"\e[A": history-search-backward
+"\e[B": history-search-forward
+"\C-p": history-substring-search-backward
+"\C-n": history-substring-search-forward
+"\C-t": "t-macro "
+Control-k: kill-whole-line
+"\ed": copy-forward-word
+"\eb": copy-backward-word
+"\e\C-?": unix-filename-rubout
+"\C-l": menu-complete
+"\C-b": end-of-line
+"\ef": beginning-of-line
+$if mode=emacs
+"\C-e": backward-char
+$endif
+$if term=rxvt
+"\C-a": end-of-line
+$endif
+"""
+INPUTRC = "set revert-all-at-newline on\n"
 
 
 def in_search_quoted(pieces):
@@ -150,7 +183,9 @@ def sequence(rng):
 
 def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
-    if ("M-." in pieces or "Tab" in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):
+    # With REBOUND, C-l completes too (menu-complete).
+    completing = ("M-.", "Tab", "C-l") if INPUTRC is REBOUND else ("M-.", "Tab")
+    if any(p in completing for p in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     return None
 
@@ -208,7 +243,7 @@ def play(program, pieces):
         for name in FOLDERS:
             os.makedirs(os.path.join(folder, name))
         with open(os.path.join(top, "inputrc"), "w") as f:
-            f.write("set revert-all-at-newline on\n")
+            f.write(INPUTRC)
         env = {"PATH": "/usr/bin:/bin", "HOME": top, "TERM": "xterm-256color", "LANG": "C.UTF-8",
                "LC_ALL": "C.UTF-8", "NO_COLOR": "1", "INPUTRC": os.path.join(top, "inputrc")}
         keys = keys_of(pieces)
@@ -295,7 +330,13 @@ def main():
     parser.add_argument("--seed", type=int, default=os.environ.get("MZINSPECT_RL_SEED"))
     parser.add_argument("--count", type=int, default=100)
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--inputrc", action="store_true", help="both sides read REBOUND")
     args = parser.parse_args()
+    global INPUTRC
+    if args.inputrc:
+        # Set before the pool starts, which its processes inherit.
+        INPUTRC = REBOUND
+        print("readline_diff: both sides read the inputrc of rebindings (REBOUND)")
     program = os.path.abspath(args.program)
     readline = local_readline()
     with multiprocessing.Pool(args.jobs) as pool:

@@ -8,6 +8,8 @@
 
 #include "completion.h"
 #include "key.h"
+#include "more_commands.h"
+#include "settings.h"
 #include "words.h"
 
 namespace {
@@ -567,29 +569,34 @@ void history_search(EditState &state, int direction) {
             char kept[LINE_SIZE];
             std::memcpy(kept, line.text, prefix);
             recall(history, line, index);
-            line.cursor = prefix;
+            // With nothing before the cursor, as previous-history: the
+            // cursor at the line's end.
+            line.cursor = prefix > 0 ? prefix : line.length;
             return;
         }
     }
     state.bell = true;
 }
 
-// Alt-P and Alt-N's search: the line before (after) the one shown that
-// holds the text, the cursor at the line's end.
-void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards) {
+// Alt-P and Alt-N's search: the line before (after) the line `from` that
+// holds the text, the cursor at the line's start; where none does, the
+// line shown stays, the cursor at its start too, as readline leaves it.
+void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards, int from) {
     History &history = state.history;
     int direction = backwards ? -1 : 1;
-    for (int index = history.recalled + direction; index >= 0 && index < history.count; index += direction) {
+    for (int index = from + direction; index >= 0 && index < history.count; index += direction) {
         std::size_t length;
         const char *line = line_as_shown(history, index, &length);
         for (std::size_t at = 0; at + text_length <= length; ++at) {
             if (std::memcmp(line + at, text, text_length) == 0) {
                 recall(history, state.line, index);
                 state.line.cursor = 0;
+                state.keying.last_search_at = index;
                 return;
             }
         }
     }
+    state.line.cursor = 0;
     state.bell = true;
 }
 
@@ -736,11 +743,27 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::BACKWARD_KILL_WORD:
         kill_to(state, count < 0 ? words_forward(line, line.cursor, -count) : words_back(line, line.cursor, count));
         break;
-    case Command::UNIX_WORD_RUBOUT:
-    case Command::UNIX_FILENAME_RUBOUT: {
+    case Command::UNIX_WORD_RUBOUT: {
         std::size_t to = line.cursor;
         for (int i = 0; i < (count < 0 ? -count : count); ++i)
             to = spaced_word_before(line, to);
+        kill_to(state, to);
+        break;
+    }
+    case Command::UNIX_FILENAME_RUBOUT: {
+        // As readline: back over blanks (a space or a Tab, as Ctrl-W has
+        // them), then slashes, then the name before them, which ends at a
+        // blank or a slash.
+        std::size_t to = line.cursor;
+        auto blank = [&line](std::size_t at) { return line.text[at] == ' ' || line.text[at] == '\t'; };
+        for (int i = 0; i < (count < 0 ? -count : count); ++i) {
+            while (to > 0 && blank(to - 1))
+                --to;
+            while (to > 0 && line.text[to - 1] == '/')
+                --to;
+            while (to > 0 && line.text[to - 1] != '/' && !blank(to - 1))
+                --to;
+        }
         kill_to(state, to);
         break;
     }
@@ -767,12 +790,23 @@ Outcome run(EditState &state, Command command, int key, int count) {
         break;
     case Command::COPY_BACKWARD_WORD:
     case Command::COPY_FORWARD_WORD: {
+        // As readline: whole words, the ones a move forward (back) passes
+        // over and the move back (forward) from there; at the line's end
+        // copy-forward-word takes the word before.
         std::size_t cursor = line.cursor, length = line.length;
-        std::size_t to = command == Command::COPY_FORWARD_WORD ? words_forward(line, cursor, count)
-                                                               : words_back(line, cursor, count);
+        bool forward = (command == Command::COPY_FORWARD_WORD) == (count > 0);
+        int n = count < 0 ? -count : count;
+        std::size_t from, to;
+        if (forward) {
+            to = words_forward(line, cursor, n);
+            from = words_back(line, to, n);
+        } else {
+            from = words_back(line, cursor, n);
+            to = words_forward(line, from, n);
+        }
         char kept[LINE_SIZE];
         std::memcpy(kept, line.text, length);
-        kill(state, std::min(to, cursor), std::max(to, cursor));
+        kill(state, std::min(to, from), std::max(to, from));
         std::memcpy(line.text, kept, length);
         line.length = length;
         line.cursor = cursor;
@@ -796,6 +830,11 @@ Outcome run(EditState &state, Command command, int key, int count) {
         break;
     }
     case Command::YANK_POP: yank_pop(state); break;
+    case Command::HISTORY_SUBSTRING_SEARCH_BACKWARD: history_substring_search(state, -1); break;
+    case Command::HISTORY_SUBSTRING_SEARCH_FORWARD: history_substring_search(state, 1); break;
+    case Command::MENU_COMPLETE: return count < 0 ? Outcome::MENU_COMPLETE_BACKWARD : Outcome::MENU_COMPLETE;
+    case Command::MENU_COMPLETE_BACKWARD: return count < 0 ? Outcome::MENU_COMPLETE : Outcome::MENU_COMPLETE_BACKWARD;
+    case Command::DUMP_FUNCTIONS: return state.keying.given ? Outcome::DUMP_FUNCTIONS_AS_INPUTRC : Outcome::DUMP_FUNCTIONS;
     case Command::YANK_LAST_ARG: insert_last_word(state); break;
     case Command::YANK_NTH_ARG: yank_nth_arg(state, state.keying.given ? count : 1); break;
     case Command::TRANSPOSE_CHARS: transpose(state); break;
@@ -920,8 +959,8 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::BRACKETED_PASTE_BEGIN:
         start_paste(state);
         return state.search.on ? Outcome::MORE : Outcome::PASTE_BEGINS;
+    case Command::RE_READ_INIT_FILE: return Outcome::READ_INIT_FILE;
     case Command::REDRAW_CURRENT_LINE:
-    case Command::RE_READ_INIT_FILE:
     case Command::DIGIT_ARGUMENT:
     case Command::DO_LOWERCASE_VERSION:
     case Command::COUNT: break;
@@ -947,7 +986,10 @@ void end_key(EditState &state) {
 void start_line(EditState &state) {
     state.line.cursor = state.line.length;
     state.history.recalled = state.history.count;
-    state.history.edit_count = 0;
+    // revert-all-at-newline off: the edits to other lines stay, as readline
+    // keeps them.
+    if (editor_settings().revert_all_at_newline)
+        state.history.edit_count = 0;
     state.undo.count = 0;
     state.search.on = false;
     state.undo.typed_end = Undo::NO_TYPING;
@@ -1089,14 +1131,25 @@ Outcome search_text_byte(EditState &state, int byte) {
     Keying &keying = state.keying;
     if (byte == '\r' || byte == '\n') {
         keying.typing_search = false;
+        // The text empty: the last text again, from the line where that
+        // search stands, as readline searches again; with no text before,
+        // readline leaves the line empty (its text kept in the history, as
+        // an edit of the line), the cursor at its start.
+        int from = state.history.recalled;
         if (keying.search_length == 0) {
+            if (keying.last_search_length == 0) {
+                state.line.length = state.line.cursor = 0;
+                state.bell = true;
+                return Outcome::GOES_ON;
+            }
             std::memcpy(keying.search_text, keying.last_search, keying.last_search_length);
             keying.search_length = keying.last_search_length;
+            if (keying.last_search_at >= 0 && keying.last_search_at <= state.history.count)
+                from = keying.last_search_at;
         }
         std::memcpy(keying.last_search, keying.search_text, keying.search_length);
         keying.last_search_length = keying.search_length;
-        if (keying.search_length > 0)
-            search_history_for(state, keying.search_text, keying.search_length, keying.search_backwards);
+        search_history_for(state, keying.search_text, keying.search_length, keying.search_backwards, from);
         return Outcome::GOES_ON;
     }
     if (byte == CTRL_G) {
@@ -1198,7 +1251,10 @@ Outcome sequence_byte(EditState &state, int byte) {
     switch (look_up(keying.sequence, keying.length, &binding)) {
     case Match::BOUND: return run_binding(state, binding);
     case Match::PREFIX: return Outcome::MORE;
-    case Match::BOUND_AND_PREFIX: keying.wait = 500; return Outcome::MORE;
+    case Match::BOUND_AND_PREFIX:
+        // A bound key that may go on waits keyseq-timeout for the rest.
+        keying.wait = editor_settings().keyseq_timeout;
+        return Outcome::MORE;
     case Match::NONE: break;
     }
     bool terminal_key = keying.length >= 2 && keying.sequence[0] == ESC &&
@@ -1325,7 +1381,11 @@ bool reads_again(const EditState &state) {
 }
 
 void remember_line(EditState &state) {
-    remember_line(state.history, state.line);
+    if (editor_settings().revert_all_at_newline)
+        remember_line(state.history, state.line);
+    else
+        remember_keeping_edits(state.history, state.line);
+    keep_newest(state.history, editor_settings().history_size);
 }
 
 const char *shown_prompt(const EditState &state, const char *prompt) {

@@ -104,6 +104,9 @@ struct Keying {
     std::size_t search_length = 0;
     char last_search[256];
     std::size_t last_search_length = 0;
+    // The history line where the last of these searches stands: the text
+    // empty, the last one is looked for again from there.
+    int last_search_at = -1;
 };
 
 struct EditState {
@@ -144,6 +147,11 @@ enum class Outcome {
     MORE,               // the key goes on: the next byte, within keying.wait
     LIST_COMPLETIONS,   // Alt-= and Alt-?: the choices listed, the line kept
     INSERT_COMPLETIONS, // Alt-*: every choice put in
+    READ_INIT_FILE,     // C-x C-r: the inputrc read again
+    MENU_COMPLETE,              // the next of Tab's choices in place of the word
+    MENU_COMPLETE_BACKWARD,     // the one before
+    DUMP_FUNCTIONS,             // the functions and their keys listed
+    DUMP_FUNCTIONS_AS_INPUTRC,  // the same as inputrc lines (with an argument)
 };
 
 // What a byte of no key stands for: the wait for the next byte ran out.
