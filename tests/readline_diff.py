@@ -315,7 +315,8 @@ def main():
     parser.add_argument("--explore", type=float, metavar="SECONDS")
     parser.add_argument("--seed", type=int, default=os.environ.get("MZINSPECT_RL_SEED"))
     parser.add_argument("--count", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    # The cores this process may run on.
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     readline = local_readline()
