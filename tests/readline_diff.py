@@ -24,10 +24,11 @@ Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
   a CR as a letter.
 
 The tool follows readline 8.3 where it changed from 8.2; each such change
-in the keys played is named below (CHANGES), with the version it came in.
-The local bash's own readline is the one judged against: where it is older
-than a change, the sequences that meet the change are counted apart, not
-compared.
+in the keys played is named below (CHANGES), with the version it came in
+and whether the tool follows it yet. The local bash's own readline is the
+one judged against: the sequences that meet a change are counted apart, not
+compared, where that readline is older than a change the tool follows, or
+has a change the tool does not follow yet.
 
 A difference is shrunk to a short sequence and printed in the notation
 `"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
@@ -84,6 +85,9 @@ FOUND = [
     ["2a", "|", "aa ", "M-.", "M-.", "C-_", "|"],
     # Alt-. on either side of a search: readline's second goes further back.
     ["z ", "|", "M-.", "C-s", "M-.", "|"],
+    # A search on that finds nothing from a recalled line (readline 8.3
+    # moves the cursor; see CHANGES).
+    ["1y", "|", "C-p", "C-s", "y3", "Up", "20-e", "|"],
 ]
 
 
@@ -132,13 +136,25 @@ def in_search_quoted(pieces):
     return False
 
 
+def search_on_goes_on(pieces):
+    """Whether a Ctrl-S may look for a text and find nothing: a key after it
+    in its line."""
+    return any(piece == "C-s" and after != "|" for piece, after in zip(pieces, pieces[1:]))
+
+
 # Where readline changed, in the keys played: a name, the version that
-# brought the change, what it is, and whether a sequence meets it. The tool
-# follows the newest.
+# brought the change, whether the tool follows it, what it is, and whether
+# a sequence meets it.
 CHANGES = [
-    ("quoted-insert-in-search", (8, 3),
+    ("quoted-insert-in-search", (8, 3), True,
      "Ctrl-V in an incremental search puts the next key into the text searched for "
      "(readline 8.2 ended the search and put the key in the line)", in_search_quoted),
+    # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
+    # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
+    ("failed-search-on-cursor", (8, 3), False,
+     "a search on (Ctrl-S) that finds nothing up to the line being typed leaves the cursor at most at "
+     "that line's end (8.2 left it where its look stopped on the last line it looked over; the tool "
+     "does as 8.2)", search_on_goes_on),
 ]
 
 
@@ -159,8 +175,11 @@ def local_readline():
 
 
 def changes_met(pieces, readline):
-    """The names of the changes newer than readline that the sequence meets."""
-    return [name for name, version, _, meets in CHANGES if version > readline and meets(pieces)]
+    """The names of the changes that the sequence meets and that part the
+    tool from readline here: one the tool follows that is newer than it,
+    or one the tool does not follow that it has."""
+    return [name for name, version, followed, _, meets in CHANGES
+            if (version > readline) == followed and meets(pieces)]
 
 
 def sequence(rng):
@@ -312,14 +331,16 @@ def report(program, results, readline):
         small = shrink(program, pieces, readline)
         bash, tool = play(program, small)
         print("%s: %s readline=%s tool=%s" % (name, shown(small), bash, tool))
-    for change, version, what, _ in CHANGES:
+    for change, version, followed, what, _ in CHANGES:
         count = sum(1 for pieces in met if change in changes_met(pieces, readline))
         if count:
-            print("readline_diff: %d sequences meet %s, of readline %d.%d (%s), and are counted apart: "
-                  "readline here is %d.%d" % ((count, change) + version + (what,) + readline))
+            print("readline_diff: %d sequences meet %s, of readline %d.%d, which the tool %s (%s), and are "
+                  "counted apart: readline here is %d.%d" % ((count, change) + version +
+                                                              ("follows" if followed else "does not follow yet",
+                                                               what) + readline))
     print("readline_diff: %d of %d sequences give readline %d.%d's words; %d differ by a choice left out (%s); "
-          "%d meet a newer readline's change" % ((len(compared) - len(differing) - len(apart), len(results)) +
-                                                  readline + (len(apart), apart[:5], len(met))))
+          "%d meet a change counted apart" % ((len(compared) - len(differing) - len(apart), len(results)) +
+                                              readline + (len(apart), apart[:5], len(met))))
     return not differing
 
 
@@ -329,7 +350,8 @@ def main():
     parser.add_argument("--explore", type=float, metavar="SECONDS")
     parser.add_argument("--seed", type=int, default=os.environ.get("MZINSPECT_RL_SEED"))
     parser.add_argument("--count", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    # The cores this process may run on.
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--inputrc", action="store_true", help="both sides read REBOUND")
     args = parser.parse_args()
     global INPUTRC
