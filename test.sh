@@ -137,6 +137,8 @@ real_file_tests() {
 # build tries the same inputs each time.
 FUZZ_RUNS=25000
 FUZZ_SEED=1
+# The inputrc's target writes its input to a file each run: fewer runs.
+INPUTRC_FUZZ_RUNS=10000
 
 fuzz_tests() {
     # llvm: llvm-symbolizer, by which -print_coverage names the functions.
@@ -172,6 +174,25 @@ fuzz_tests() {
     echo "fuzzing: $FUZZ_RUNS runs from seed $FUZZ_SEED in $((SECONDS - start)) s," \
         "$(grep 'DONE' "$out/fuzz.log" | grep -o 'cov: [0-9]* ft: [0-9]*')," \
         "corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
+    # The inputrc's parser, the same way: its seeds reach every function of
+    # inputrc.cpp but the choice of the user's file, which reads the
+    # environment (and the one-line boolean test that the compiler folds into
+    # its callers); then a fixed count of runs from the fixed seed.
+    step "fuzzing the inputrc, $INPUTRC_FUZZ_RUNS runs from seed $FUZZ_SEED"
+    coverage=$("$out/fuzz/mzinspect_inputrc_fuzz" -runs=0 -print_coverage=1 tests/fuzz/inputrc_corpus 2>&1) ||
+        { tail -20 <<<"$coverage"; echo "the inputrc fuzz target failed on its seeds"; return 1; }
+    unreached=$(grep '^UNCOVERED_FUNC:' <<<"$coverage" | grep -E " $top/src/" |
+        grep -vE ' (choose_inputrc|read_users_inputrc|inputrc_boolean)\(' || true)
+    [ -z "$unreached" ] || { echo "functions that the inputrc seeds do not reach:"; echo "$unreached"; return 1; }
+    rm -rf "$out/inputrc-fuzz-corpus" && mkdir -p "$out/inputrc-fuzz-corpus"
+    cp tests/fuzz/inputrc_corpus/* "$out/inputrc-fuzz-corpus/"
+    start=$SECONDS
+    "${same_addresses[@]}" "$out/fuzz/mzinspect_inputrc_fuzz" -runs="$INPUTRC_FUZZ_RUNS" -seed="$FUZZ_SEED" -reload=0 \
+        -max_len=70000 -timeout=10 -print_final_stats=1 -artifact_prefix="$out/fuzz-findings/inputrc-" \
+        "$out/inputrc-fuzz-corpus" >"$out/inputrc-fuzz.log" 2>&1 ||
+        { tail -40 "$out/inputrc-fuzz.log"; echo "inputrc fuzzing found a fault: reproducer in $out/fuzz-findings/"; return 1; }
+    echo "inputrc fuzzing: $INPUTRC_FUZZ_RUNS runs from seed $FUZZ_SEED in $((SECONDS - start)) s," \
+        "$(grep 'DONE' "$out/inputrc-fuzz.log" | grep -o 'cov: [0-9]* ft: [0-9]*')"
 }
 
 # A newcomer's path: the README's build by hand, the package script and

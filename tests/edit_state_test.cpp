@@ -133,6 +133,11 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"Backspace takes a whole character", "a\xE4\xB8\xAD\x7f", "a", 1},
         {"Left over a whole character", "\xE4\xB8\xAD" "b" + LEFT + LEFT + "a", "a\xE4\xB8\xAD" "b", 1},
         {"a pasted Tab is text, a key is not", PASTE + "a\tb\x01" + PASTED, "a\tb", 3},
+        // Bytes that begin the end mark and break off are text (but the
+        // Esc, a control byte); the byte that broke it may begin it anew.
+        {"a sequence inside a paste", PASTE + "a\x1b[1;5Cb" + PASTED + "c", "a[1;5Cbc", 8},
+        {"an end mark broken off, then the end", PASTE + "x\x1b[20y" + PASTED + "z", "x[20yz", 6},
+        {"an Esc that breaks the end mark begins it", PASTE + "\x1b[2" + PASTED + "q", "[2q", 3},
         {"an unknown sequence edits nothing", "ab\x1b[15~c", "abc", 3},
         {"Ctrl-L changes nothing", "ab\x0c" "c", "abc", 3},
         // Undo as readline groups it: a key that changed nothing is no step

@@ -197,7 +197,7 @@ def main():
     parser.add_argument("--explore", type=float, metavar="SECONDS")
     # The sessions wait on the program far more than they compute: more
     # jobs than cores, where there are few.
-    parser.add_argument("--jobs", type=int, default=max(os.cpu_count(), 8))
+    parser.add_argument("--jobs", type=int, default=max(len(os.sched_getaffinity(0)), 8))
     # Beside the test command's own findings, in the ignored build-test/.
     parser.add_argument("--findings", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                            "build-test", "keystroke-findings"))

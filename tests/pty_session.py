@@ -70,10 +70,12 @@ def settled(out):
     return settled_out + (line or b"")
 
 
-def environment(term, lang, home, colour=False):
+def environment(term, lang, home, colour=False, inputrc="/dev/null"):
     """Only what the program may read, each set here: TERM (None: unset),
-    the locale (None: unset), HOME, and NO_COLOR unless colour is wanted."""
-    env = {"PATH": "/usr/bin:/bin", "HOME": home}
+    the locale (None: unset), HOME, NO_COLOR unless colour is wanted, and
+    INPUTRC (an empty file unless another is given: the machine's own
+    /etc/inputrc is never read)."""
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "INPUTRC": inputrc}
     if not colour:
         env["NO_COLOR"] = "1"
     if term is not None:

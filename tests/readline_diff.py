@@ -34,10 +34,11 @@ them); and, each for its reason:
   a CR as a letter.
 
 The tool follows readline 8.3 where it changed from 8.2; each such change
-in the keys played is named below (CHANGES), with the version it came in.
-The local bash's own readline is the one judged against: where it is older
-than a change, the sequences that meet the change are counted apart, not
-compared.
+in the keys played is named below (CHANGES), with the version it came in
+and whether the tool follows it yet. The local bash's own readline is the
+one judged against: the sequences that meet a change are counted apart, not
+compared, where that readline is older than a change the tool follows, or
+has a change the tool does not follow yet.
 
 A difference is shrunk to a short sequence and printed in the notation
 `"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
@@ -48,7 +49,16 @@ in FOUND, which once differed. --explore N plays new seeds for N seconds
 instead, from a seed drawn and printed; --seed S --count N plays the
 sequences of seeds S to S+N-1 again (MZINSPECT_RL_SEED=S as --seed S).
 
-Usage: readline_diff.py MZINSPECT [--jobs J]
+With --inputrc both sides read REBOUND instead: the same keys rebound to
+other functions (the ones users bind most among them), macros, and
+variables that change what Tab and the history do.
+
+The run is the same each time: the sequences of FIXED_SEEDS and the ones
+in FOUND, which once differed. --explore N plays new seeds for N seconds
+instead, from a seed drawn and printed; --seed S --count N plays the
+sequences of seeds S to S+N-1 again (MZINSPECT_RL_SEED=S as --seed S).
+
+Usage: readline_diff.py MZINSPECT [--inputrc] [--jobs J]
        readline_diff.py MZINSPECT --explore SECONDS [--jobs J]
        readline_diff.py MZINSPECT --seed S [--count N] [--jobs J]"""
 import argparse
@@ -197,7 +207,39 @@ FOUND = [
     ["2a", "|", "aa ", "M-.", "M-.", "C-_", "|"],
     # Alt-. on either side of a search: readline's second goes further back.
     ["z ", "|", "M-.", "C-s", "M-.", "|"],
+    # A search on that finds nothing from a recalled line (readline 8.3
+    # moves the cursor; see CHANGES).
+    ["1y", "|", "C-p", "C-s", "y3", "Up", "20-e", "|"],
 ]
+
+
+# The file both sides read with --inputrc. The terminal's own erase, kill
+# and word erase keep their functions (bind-tty-special-chars), as in
+# readline; the tool's one choice stays (revert-all-at-newline).
+REBOUND = r"""set revert-all-at-newline on
+set completion-ignore-case on
+set show-all-if-ambiguous on
+set mark-directories off
+"\e[A": history-search-backward
+"\e[B": history-search-forward
+"\C-p": history-substring-search-backward
+"\C-n": history-substring-search-forward
+"\C-t": "t-macro "
+Control-k: kill-whole-line
+"\ed": copy-forward-word
+"\eb": copy-backward-word
+"\e\C-?": unix-filename-rubout
+"\C-l": menu-complete
+"\C-b": end-of-line
+"\ef": beginning-of-line
+$if mode=emacs
+"\C-e": backward-char
+$endif
+$if term=rxvt
+"\C-a": end-of-line
+$endif
+"""
+INPUTRC = "set revert-all-at-newline on\n"
 
 
 def in_search(pieces, meets):
@@ -220,13 +262,26 @@ def in_search_quoted(pieces):
     return in_search(pieces, lambda piece: piece.startswith(("C-v ", "C-q ")))
 
 
+def search_on_goes_on(pieces):
+    """Whether a Ctrl-S may look for a text and find nothing: a key after it
+    in its line."""
+    return any(piece == "C-s" and after != "|" for piece, after in zip(pieces, pieces[1:]))
+
+
+
 # Where readline changed, in the keys played: a name, the version that
-# brought the change, what it is, and whether a sequence meets it. The tool
-# follows the newest.
+# brought the change, whether the tool follows it, what it is, and whether
+# a sequence meets it.
 CHANGES = [
-    ("quoted-insert-in-search", (8, 3),
+    ("quoted-insert-in-search", (8, 3), True,
      "Ctrl-V in an incremental search puts the next key into the text searched for "
      "(readline 8.2 ended the search and put the key in the line)", in_search_quoted),
+    # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
+    # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
+    ("failed-search-on-cursor", (8, 3), False,
+     "a search on (Ctrl-S) that finds nothing up to the line being typed leaves the cursor at most at "
+     "that line's end (8.2 left it where its look stopped on the last line it looked over; the tool "
+     "does as 8.2)", search_on_goes_on),
 ]
 
 
@@ -247,8 +302,11 @@ def local_readline():
 
 
 def changes_met(pieces, readline):
-    """The names of the changes newer than readline that the sequence meets."""
-    return [name for name, version, _, meets in CHANGES if version > readline and meets(pieces)]
+    """The names of the changes that the sequence meets and that part the
+    tool from readline here: one the tool follows that is newer than it,
+    or one the tool does not follow that it has."""
+    return [name for name, version, followed, _, meets in CHANGES
+            if (version > readline) == followed and meets(pieces)]
 
 
 def piece_of_keys(rng):
@@ -314,7 +372,9 @@ def empty_search_first(pieces):
 
 def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
-    if (any(p in LAST_WORD + PUTS_IN_COMPLETIONS for p in pieces) and
+    # With REBOUND, C-l completes too (menu-complete).
+    completing = LAST_WORD + PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())
+    if (any(p in completing for p in pieces) and
             any(p in ("C-v Enter", "C-v Tab", "C-q Enter", "C-q Tab") for p in pieces)):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     if in_search(pieces, lambda piece: piece == "C-@"):
@@ -325,7 +385,8 @@ def left_out(pieces):
 
 
 def left_out_after(pieces, bash):
-    if any(p in PUTS_IN_COMPLETIONS for p in pieces) and any(word.endswith("\\") for word in bash):
+    completing = PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())
+    if any(p in completing for p in pieces) and any(word.endswith("\\") for word in bash):
         return "a name with a space completed: quoted, where readline escapes the space"
     return None
 
@@ -400,7 +461,7 @@ def play(program, pieces):
         for name in FOLDERS:
             os.makedirs(os.path.join(folder, name))
         with open(os.path.join(top, "inputrc"), "w") as f:
-            f.write("set revert-all-at-newline on\n")
+            f.write(INPUTRC)
         env = {"PATH": "/usr/bin:/bin", "HOME": top, "TERM": "xterm-256color", "LANG": "C.UTF-8",
                "LC_ALL": "C.UTF-8", "NO_COLOR": "1", "INPUTRC": os.path.join(top, "inputrc")}
         keys = keys_of(pieces)
@@ -469,14 +530,16 @@ def report(program, results, readline):
         small = shrink(program, pieces, readline)
         bash, tool = play(program, small)
         print("%s: %s readline=%s tool=%s" % (name, shown(small), bash, tool))
-    for change, version, what, _ in CHANGES:
+    for change, version, followed, what, _ in CHANGES:
         count = sum(1 for pieces in met if change in changes_met(pieces, readline))
         if count:
-            print("readline_diff: %d sequences meet %s, of readline %d.%d (%s), and are counted apart: "
-                  "readline here is %d.%d" % ((count, change) + version + (what,) + readline))
+            print("readline_diff: %d sequences meet %s, of readline %d.%d, which the tool %s (%s), and are "
+                  "counted apart: readline here is %d.%d" % ((count, change) + version +
+                                                              ("follows" if followed else "does not follow yet",
+                                                               what) + readline))
     print("readline_diff: %d of %d sequences give readline %d.%d's words; %d differ by a choice left out (%s); "
-          "%d meet a newer readline's change" % ((len(compared) - len(differing) - len(apart), len(results)) +
-                                                  readline + (len(apart), apart[:5], len(met))))
+          "%d meet a change counted apart" % ((len(compared) - len(differing) - len(apart), len(results)) +
+                                              readline + (len(apart), apart[:5], len(met))))
     return not differing
 
 
@@ -486,8 +549,15 @@ def main():
     parser.add_argument("--explore", type=float, metavar="SECONDS")
     parser.add_argument("--seed", type=int, default=os.environ.get("MZINSPECT_RL_SEED"))
     parser.add_argument("--count", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    # The cores this process may run on.
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    parser.add_argument("--inputrc", action="store_true", help="both sides read REBOUND")
     args = parser.parse_args()
+    global INPUTRC
+    if args.inputrc:
+        # Set before the pool starts, which its processes inherit.
+        INPUTRC = REBOUND
+        print("readline_diff: both sides read the inputrc of rebindings (REBOUND)")
     program = os.path.abspath(args.program)
     readline = local_readline()
     with multiprocessing.Pool(args.jobs) as pool:

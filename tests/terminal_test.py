@@ -808,7 +808,7 @@ class TmuxScreen:
         # tmux 3.8 sets COLORTERM=truecolor in its panes, which would give
         # 256 colours whatever the TERM.
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-c", folder,
-                  "env -u COLORTERM %s TERM=%s HOME=%s %s" % (locale, term, folder, command))
+                  "env -u COLORTERM %s TERM=%s HOME=%s INPUTRC=/dev/null %s" % (locale, term, folder, command))
 
     def tmux(self, *args):
         # With colours: the screen tests run as a person's terminal does.

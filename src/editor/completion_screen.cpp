@@ -12,6 +12,8 @@
 #include "editor_terminal.h"
 #include "keys.h"
 #include "line.h"
+#include "listing_stats.h"
+#include "settings.h"
 #include "words.h"
 
 namespace {
@@ -19,6 +21,10 @@ namespace {
 // A folder entry's name as typed: 255 bytes at most, GBK ones longer in
 // UTF-8.
 constexpr std::size_t NAME_SIZE = 1024;
+
+// The folder typed of the last word completed, for a second look at a
+// choice in it (its type, for the listing and a link's '/').
+char last_folder_typed[PATH_BUFFER_SIZE];
 
 bool is_folder(DIR *folder, const dirent *entry) {
     if (entry->d_type == DT_DIR)
@@ -29,9 +35,32 @@ bool is_folder(DIR *folder, const dirent *entry) {
     return fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A byte as completion-ignore-case compares it: ASCII letters in one case,
+// and with completion-map-case a hyphen as an underscore. Bytes beyond ASCII
+// are compared as they are.
+unsigned char folded(char c) {
+    const EditorSettings &settings = editor_settings();
+    if (!settings.completion_ignore_case)
+        return (unsigned char)c;
+    if (c >= 'A' && c <= 'Z')
+        return (unsigned char)(c - 'A' + 'a');
+    if (c == '-' && settings.completion_map_case)
+        return '_';
+    return (unsigned char)c;
+}
+
+bool begins_with(const char *name, const char *typed, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (name[i] == '\0' || folded(name[i]) != folded(typed[i]))
+            return false;
+    return true;
+}
+
 // The names in the folder typed (empty for the current one) that begin with
-// the name typed, as they are typed (a GBK name in the terminal's set); a
-// hidden one (and "." and "..") only where the name typed begins with '.'.
+// the name typed, as they are typed (a GBK name in the terminal's set). As
+// readline has them: a name typed with a leading '.' completes hidden names,
+// "." and ".." among them; another completes hidden names but those two
+// where match-hidden-files is on (its default), none where it is off.
 void find_matches(Matches &matches, const char *folder_typed, const char *name_typed) {
     const char *folder_path = folder_typed[0] != '\0' ? find_typed_path(folder_typed) : ".";
     DIR *folder = opendir(folder_path);
@@ -39,19 +68,63 @@ void find_matches(Matches &matches, const char *folder_typed, const char *name_t
         return;
     std::size_t typed_length = std::strlen(name_typed);
     char typed[NAME_SIZE];
+    bool hidden = editor_settings().match_hidden_files;
     while (const dirent *entry = readdir(folder)) {
         const char *name = entry->d_name;
-        // As readline: a name begun with '.' completes hidden names, and
-        // "." and ".." among them.
-        if (name[0] == '.' && name_typed[0] != '.')
+        if (name[0] == '.' && name_typed[0] != '.' &&
+            (!hidden || name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        if (!typed_name(name, typed, sizeof typed) || std::strncmp(typed, name_typed, typed_length) != 0)
+        if (!typed_name(name, typed, sizeof typed) || !begins_with(typed, name_typed, typed_length))
             continue;
         if (!add_match(matches, typed, std::strlen(typed), is_folder(folder, entry)))
             break;
     }
     closedir(folder);
     sort_matches(matches, false);
+}
+
+// How many bytes all the choices begin with, compared as completion-ignore-
+// case has it, in whole characters of the first choice.
+std::size_t common_start_folded(const Choice *choices, int count) {
+    if (!editor_settings().completion_ignore_case)
+        return common_start(choices, count, character_length);
+    std::size_t common = choices[0].length;
+    for (int i = 1; i < count; ++i) {
+        std::size_t n = 0;
+        while (n < common && n < choices[i].length && folded(choices[i].name[n]) == folded(choices[0].name[n]))
+            ++n;
+        common = n;
+    }
+    std::size_t whole = 0;
+    while (whole < common) {
+        std::size_t step = character_length(choices[0].name + whole, choices[0].length - whole);
+        if (whole + step > common)
+            break;
+        whole += step;
+    }
+    return whole;
+}
+
+// The choice whose case the common part is put in with: ignoring case, the
+// first that begins with the name as typed, case and all, else the first.
+const Choice &choice_for_case(const Matches &matches, const char *typed, std::size_t typed_length) {
+    if (editor_settings().completion_ignore_case)
+        for (std::size_t i = 0; i < matches.count; ++i)
+            if (matches.list[i].length >= typed_length && std::memcmp(matches.list[i].name, typed, typed_length) == 0)
+                return matches.list[i];
+    return matches.list[0];
+}
+
+// Whether the choice is a symbolic link (to a folder, where it is one): read
+// again from the folder typed.
+bool is_link(const char *folder_typed, const Choice &choice) {
+    char path[2 * PATH_BUFFER_SIZE + NAME_SIZE];
+    int n = std::snprintf(path, sizeof path, "%s%.*s", folder_typed, int(choice.length), choice.name);
+    if (n <= 0 || std::size_t(n) >= sizeof path)
+        return false;
+    const char *found = find_typed_path(path);
+    struct stat status;
+    return found != nullptr && lstat(found, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 // A key for a question or the pager, never one of a paste: a paste begun
@@ -90,14 +163,45 @@ void add_to_row(char c) {
     ++row_length;
 }
 
-// The choices in columns, as a shell lists them, below the line. More than
-// 100 are asked for first, and more than a screen's rows are paged as
-// readline pages them: Space a screen more, Enter a row more, q (or any
-// other key) no more.
+// A piece of a name, shown by the rule for names at a terminal, with the
+// columns it takes.
+void add_shown(const char *name, std::size_t length, int columns, int *wrapped, int *width) {
+    char *shown = row_room(4 * length + 1);
+    std::size_t shown_length = escape_name(name, length, shown, 4 * length + 1);
+    row_length += shown_length;
+    advance(shown, shown_length, columns, wrapped, width);
+}
+
+// A colour begun, and ended as readline ends it (the rest of the row
+// erased in the default colour).
+void add_colour(const char *colour, std::size_t length) {
+    char *at = row_room(length + 3);
+    at[0] = '\x1b';
+    at[1] = '[';
+    std::memcpy(at + 2, colour, length);
+    at[2 + length] = 'm';
+    row_length += length + 3;
+}
+
+void add_colour_end() {
+    static const char END[] = "\x1b[0m\x1b[K";
+    std::memcpy(row_room(sizeof END - 1), END, sizeof END - 1);
+    row_length += sizeof END - 1;
+}
+
+// The choices in columns, as a shell lists them, below the line, down each
+// column (across each row with print-completions-horizontally). As many as
+// completion-query-items (100) are asked for first, and more than a
+// screen's rows are paged as readline pages them (page-completions): Space
+// a screen more, Enter a row more, q (or any other key) no more. A folder
+// has its '/' where mark-directories is on; a common start longer than
+// completion-prefix-display-length is shown as "...".
 void list_matches(EditState &state, const Matches &matches, Screen &screen) {
     leave_line(screen);
+    const EditorSettings &settings = editor_settings();
     int count = int(matches.count);
-    if (count > 100) {
+    // completion-query-items: as many or more are asked for (0 or less: never).
+    if (settings.completion_query_items > 0 && count >= settings.completion_query_items) {
         char question[64];
         std::snprintf(question, sizeof question, "Display all %d possibilities? (y or n)", count);
         write_text(question);
@@ -108,22 +212,35 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
     }
     int columns = terminal_columns();
     int widest = 0;
+    bool slash = settings.mark_directories;
+    std::size_t cut = 0;
+    if (settings.completion_prefix_display_length > 0) {
+        std::size_t common = common_start(matches.list, count, character_length);
+        if (common > std::size_t(settings.completion_prefix_display_length))
+            cut = common;
+    }
     for (int i = 0; i < count; ++i) {
         const Choice &match = matches.list[i];
         static char shown[4 * NAME_SIZE + 1];
-        int width = 0, row = 0;
-        std::size_t shown_length = escape_name(match.name, match.length, shown, sizeof shown);
+        int width = cut > 0 ? 3 : 0, row = 0;
+        std::size_t shown_length = escape_name(match.name + cut, match.length - cut, shown, sizeof shown);
         advance(shown, shown_length, columns, &row, &width);
-        widest = std::max(widest, row * columns + width + (match.folder ? 1 : 0));
+        // A folder's '/' stands in the room between the columns, as readline
+        // lists them.
+        widest = std::max(widest, row * columns + width);
     }
     int column_width = widest + 2;
+    bool colours = listing_colours_allowed();
+    bool stats_colour = settings.colored_stats && colours;
+    bool prefix_colour = settings.colored_completion_prefix && colours && cut == 0;
+    std::size_t common = prefix_colour ? common_start(matches.list, count, character_length) : 0;
     // As readline: the last column of the window is left out, which a
     // terminal with automatic margins wraps at.
     int per_row = std::max(1, (columns - 1) / column_width);
     int rows = (count + per_row - 1) / per_row;
     int page = std::max(1, terminal_rows() - 1);
     for (int row = 0, shown_rows = 0; row < rows; ++row, ++shown_rows) {
-        if (shown_rows == page) {
+        if (shown_rows == page && settings.page_completions) {
             write_text("--More--");
             int key = answer_key(state);
             write_text("\r\x1b[K");
@@ -135,20 +252,42 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
                 break;
         }
         for (int column = 0; column < per_row; ++column) {
-            int i = column * rows + row;
+            bool across = settings.print_completions_horizontally;
+            int i = across ? row * per_row + column : column * rows + row;
             if (i >= count)
                 break;
             const Choice &match = matches.list[i];
-            char *shown = row_room(4 * match.length + 1);
-            std::size_t shown_length = escape_name(match.name, match.length, shown, 4 * match.length + 1);
-            row_length += shown_length;
             int width = 0, wrapped = 0;
-            advance(shown, shown_length, columns, &wrapped, &width);
-            if (match.folder) {
-                add_to_row('/');
+            if (cut > 0) {
+                for (int dot = 0; dot < 3; ++dot)
+                    add_to_row('.');
+                width = 3;
+            }
+            // The common start in its colour, then the rest in the type's.
+            std::size_t start = cut;
+            if (prefix_colour && common > 0) {
+                add_colour(PREFIX_COLOUR, std::strlen(PREFIX_COLOUR));
+                add_shown(match.name, common, columns, &wrapped, &width);
+                add_colour_end();
+                start = common;
+            }
+            NameType type;
+            if (settings.visible_stats || stats_colour)
+                type = name_type(last_folder_typed, match.name, match.length);
+            char colour[256];
+            std::size_t colour_length = stats_colour ? type_colour(type, match.name, match.length, colour, sizeof colour) : 0;
+            if (colour_length > 0)
+                add_colour(colour, colour_length);
+            add_shown(match.name + start, match.length - start, columns, &wrapped, &width);
+            if (stats_colour)
+                add_colour_end();
+            char mark = settings.visible_stats ? type_mark(type) : match.folder && slash ? '/' : 0;
+            if (mark != 0) {
+                add_to_row(mark);
                 ++width;
             }
-            bool last = column == per_row - 1 || (column + 1) * rows + row >= count;
+            int next = across ? i + 1 : (column + 1) * rows + row;
+            bool last = column == per_row - 1 || next >= count;
             for (; !last && width < column_width; ++width)
                 add_to_row(' ');
         }
@@ -158,7 +297,77 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
     }
 }
 
+
+// menu-complete's choices, kept from one press to the next: the line as it
+// was before the first, the word, and which choice is in (count: none, the
+// line as it was).
+struct Menu {
+    Matches matches;
+    char line[LINE_SIZE];
+    std::size_t length = 0, cursor = 0;
+    CompletionWord word{};
+    std::size_t at = 0;
+    bool on = false;
+};
+Menu menu;
+
 }  // namespace
+
+bool menu_complete(EditState &state, bool again, bool backwards) {
+    Line &line = state.line;
+    if (!again || !menu.on) {
+        free_matches(menu.matches);
+        menu.matches = Matches{};
+        menu.on = false;
+        CompletionWord word = word_to_complete(line.text, line.length, line.cursor);
+        std::size_t folder_length = word.name - word.folder, name_length = line.cursor - word.name;
+        if (folder_length >= PATH_BUFFER_SIZE || name_length >= PATH_BUFFER_SIZE) {
+            state.bell = true;
+            return false;
+        }
+        static char folder_typed[PATH_BUFFER_SIZE], name_typed[PATH_BUFFER_SIZE];
+        std::memcpy(folder_typed, line.text + word.folder, folder_length);
+        folder_typed[folder_length] = '\0';
+        std::memcpy(name_typed, line.text + word.name, name_length);
+        name_typed[name_length] = '\0';
+        find_matches(menu.matches, folder_typed, name_typed);
+        if (menu.matches.count == 0) {
+            state.bell = true;
+            return false;
+        }
+        std::memcpy(menu.line, line.text, line.length);
+        menu.length = line.length;
+        menu.cursor = line.cursor;
+        menu.word = word;
+        menu.on = true;
+        menu.at = backwards ? menu.matches.count - 1 : 0;
+    } else {
+        std::size_t places = menu.matches.count + 1;
+        menu.at = (menu.at + (backwards ? places - 1 : 1)) % places;
+    }
+    if (menu.at == menu.matches.count) {
+        // Past the last (or the first): the line as it was, and the bell.
+        replace_line(state, menu.line, menu.length, menu.cursor, true);
+        state.bell = true;
+        return true;
+    }
+    const Choice &choice = menu.matches.list[menu.at];
+    static char completed[LINE_SIZE];
+    std::size_t length = 0, cursor = 0;
+    // A folder put in without its '/' where mark-directories is off, and
+    // then with no ending at all.
+    bool whole = !(choice.folder && !editor_settings().mark_directories);
+    if (!completed_line(menu.line, menu.length, menu.cursor, menu.word, choice.name, choice.length, whole,
+                        choice.folder, completed, sizeof completed, &length, &cursor)) {
+        // The choice as typed already, or no room for it: the line as it was.
+        std::memcpy(completed, menu.line, menu.length);
+        length = menu.length;
+        cursor = menu.cursor;
+    }
+    replace_line(state, completed, length, cursor, true);
+    return true;
+}
+
 
 void leave_line(Screen &screen) {
     char out[64];
@@ -166,6 +375,10 @@ void leave_line(Screen &screen) {
 }
 
 namespace {
+
+const char *matches_folder_typed() {
+    return last_folder_typed;
+}
 
 // The word at the cursor and the names on disk that complete it; false,
 // with the bell, where the word is too long to be a path.
@@ -177,7 +390,8 @@ bool matches_at_cursor(EditState &state, CompletionWord *word, Matches &matches)
         state.bell = true;
         return false;
     }
-    static char folder_typed[PATH_BUFFER_SIZE], name_typed[PATH_BUFFER_SIZE];
+    char *folder_typed = last_folder_typed;
+    static char name_typed[PATH_BUFFER_SIZE];
     std::memcpy(folder_typed, line.text + word->folder, folder_length);
     folder_typed[folder_length] = '\0';
     std::memcpy(name_typed, line.text + word->name, name_length);
@@ -190,11 +404,14 @@ bool matches_at_cursor(EditState &state, CompletionWord *word, Matches &matches)
 
 bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)()) {
     const Line &line = state.line;
+    const EditorSettings &settings = editor_settings();
     CompletionWord word;
     Matches matches;
     if (!matches_at_cursor(state, &word, matches))
         return false;
     bool completed_any = false;
+    const char *typed = line.text + word.name;
+    std::size_t typed_length = line.cursor - word.name;
     if (matches.count == 0) {
         state.bell = true;
     } else if (list_now && matches.count > 1) {
@@ -202,16 +419,50 @@ bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)
         draw_line();
     } else {
         const Choice *choices = matches.list;
-        std::size_t common = common_start(choices, int(matches.count), character_length);
+        bool unique = matches.count == 1;
+        const Choice &chosen = choice_for_case(matches, typed, typed_length);
+        std::size_t common = unique ? chosen.length : common_start_folded(choices, int(matches.count));
+        // The ending a whole name gets: a folder's '/' where mark-directories
+        // is on, and for a link to a folder only where mark-symlinked-
+        // directories is on or the name is typed whole already; a file's
+        // space. None where the folder gets no '/'.
+        bool whole = unique, folder = unique && chosen.folder;
+        if (folder && (!settings.mark_directories ||
+                       (!settings.mark_symlinked_directories && is_link(matches_folder_typed(), chosen) &&
+                        !(typed_length == chosen.length && std::memcmp(typed, chosen.name, typed_length) == 0))))
+            whole = false;
+        // skip-completed-text: what the choice would add that the word
+        // already has after the cursor is not put in again.
+        const char *source = line.text;
+        std::size_t source_length = line.length, source_cursor = line.cursor;
+        static char skipped[LINE_SIZE];
+        if (unique && settings.skip_completed_text && common > typed_length) {
+            std::size_t same = 0;
+            while (line.cursor + same < line.length && typed_length + same < common &&
+                   line.text[line.cursor + same] == chosen.name[typed_length + same])
+                ++same;
+            if (same > 0) {
+                std::memcpy(skipped, line.text, line.cursor);
+                std::memcpy(skipped + line.cursor, line.text + line.cursor + same, line.length - line.cursor - same);
+                source = skipped;
+                source_length = line.length - same;
+            }
+        }
         static char completed[LINE_SIZE];
         std::size_t length = 0, cursor = 0;
-        completed_any = completed_line(line.text, line.length, line.cursor, word, choices[0].name, common,
-                                       matches.count == 1, choices[0].folder, completed, sizeof completed, &length,
-                                       &cursor);
+        completed_any = completed_line(source, source_length, source_cursor, word, chosen.name, common, whole,
+                                       folder, completed, sizeof completed, &length, &cursor);
         if (completed_any)
             replace_line(state, completed, length, cursor, true);
-        else
+        // show-all-if-ambiguous lists the choices at once, after what they
+        // have in common is put in; show-all-if-unmodified where nothing is.
+        bool list = !unique && (settings.show_all_if_ambiguous || (settings.show_all_if_unmodified && !completed_any));
+        if (list) {
+            list_matches(state, matches, screen);
+            draw_line();
+        } else if (!completed_any) {
             state.bell = true;
+        }
     }
     free_matches(matches);
     return completed_any;

@@ -22,6 +22,13 @@ bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)
 void list_completions(EditState &state, Screen &screen, void (*draw_line)());
 void insert_completions(EditState &state);
 
+// menu-complete: the first of the choices of the word at the cursor put in
+// whole in its place (the last, `backwards`), and where `again` (the key
+// before was menu-complete too) the next (the one before) in place of the
+// one put in; past the last, the line as it was and the bell. False where
+// nothing completes the word.
+bool menu_complete(EditState &state, bool again, bool backwards);
+
 // The cursor taken below the drawn line (leave_drawing of drawing.h), for
 // what is written after it: a list, the next output.
 void leave_line(Screen &screen);

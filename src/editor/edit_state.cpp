@@ -8,6 +8,8 @@
 
 #include "completion.h"
 #include "key.h"
+#include "more_commands.h"
+#include "settings.h"
 #include "words.h"
 
 namespace {
@@ -574,8 +576,8 @@ void history_search(EditState &state, int direction) {
             char kept[LINE_SIZE];
             std::memcpy(kept, line.text, prefix);
             recall(history, line, index);
-            // With nothing before the cursor, every line matches and
-            // readline moves as Up and Down do, to the line's end.
+            // With nothing before the cursor, as previous-history: the
+            // cursor at the line's end.
             line.cursor = prefix > 0 ? prefix : line.length;
             return;
         }
@@ -774,11 +776,27 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::BACKWARD_KILL_WORD:
         kill_to(state, count < 0 ? words_forward(line, line.cursor, -count) : words_back(line, line.cursor, count));
         break;
-    case Command::UNIX_WORD_RUBOUT:
-    case Command::UNIX_FILENAME_RUBOUT: {
+    case Command::UNIX_WORD_RUBOUT: {
         std::size_t to = line.cursor;
         for (int i = 0; i < (count < 0 ? -count : count); ++i)
             to = spaced_word_before(line, to);
+        kill_to(state, to);
+        break;
+    }
+    case Command::UNIX_FILENAME_RUBOUT: {
+        // As readline: back over blanks (a space or a Tab, as Ctrl-W has
+        // them), then slashes, then the name before them, which ends at a
+        // blank or a slash.
+        std::size_t to = line.cursor;
+        auto blank = [&line](std::size_t at) { return line.text[at] == ' ' || line.text[at] == '\t'; };
+        for (int i = 0; i < (count < 0 ? -count : count); ++i) {
+            while (to > 0 && blank(to - 1))
+                --to;
+            while (to > 0 && line.text[to - 1] == '/')
+                --to;
+            while (to > 0 && line.text[to - 1] != '/' && !blank(to - 1))
+                --to;
+        }
         kill_to(state, to);
         break;
     }
@@ -805,12 +823,23 @@ Outcome run(EditState &state, Command command, int key, int count) {
         break;
     case Command::COPY_BACKWARD_WORD:
     case Command::COPY_FORWARD_WORD: {
+        // As readline: whole words, the ones a move forward (back) passes
+        // over and the move back (forward) from there; at the line's end
+        // copy-forward-word takes the word before.
         std::size_t cursor = line.cursor, length = line.length;
-        std::size_t to = command == Command::COPY_FORWARD_WORD ? words_forward(line, cursor, count)
-                                                               : words_back(line, cursor, count);
+        bool forward = (command == Command::COPY_FORWARD_WORD) == (count > 0);
+        int n = count < 0 ? -count : count;
+        std::size_t from, to;
+        if (forward) {
+            to = words_forward(line, cursor, n);
+            from = words_back(line, to, n);
+        } else {
+            from = words_back(line, cursor, n);
+            to = words_forward(line, from, n);
+        }
         char kept[LINE_SIZE];
         std::memcpy(kept, line.text, length);
-        kill(state, std::min(to, cursor), std::max(to, cursor));
+        kill(state, std::min(to, from), std::max(to, from));
         std::memcpy(line.text, kept, length);
         line.length = length;
         line.cursor = cursor;
@@ -834,6 +863,11 @@ Outcome run(EditState &state, Command command, int key, int count) {
         break;
     }
     case Command::YANK_POP: yank_pop(state); break;
+    case Command::HISTORY_SUBSTRING_SEARCH_BACKWARD: history_substring_search(state, -1); break;
+    case Command::HISTORY_SUBSTRING_SEARCH_FORWARD: history_substring_search(state, 1); break;
+    case Command::MENU_COMPLETE: return count < 0 ? Outcome::MENU_COMPLETE_BACKWARD : Outcome::MENU_COMPLETE;
+    case Command::MENU_COMPLETE_BACKWARD: return count < 0 ? Outcome::MENU_COMPLETE : Outcome::MENU_COMPLETE_BACKWARD;
+    case Command::DUMP_FUNCTIONS: return state.keying.given ? Outcome::DUMP_FUNCTIONS_AS_INPUTRC : Outcome::DUMP_FUNCTIONS;
     case Command::YANK_LAST_ARG: insert_last_word(state); break;
     case Command::YANK_NTH_ARG: yank_nth_arg(state, state.keying.given ? count : 1); break;
     case Command::TRANSPOSE_CHARS: transpose(state); break;
@@ -968,8 +1002,8 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::BRACKETED_PASTE_BEGIN:
         start_paste(state);
         return state.search.on ? Outcome::MORE : Outcome::PASTE_BEGINS;
+    case Command::RE_READ_INIT_FILE: return Outcome::READ_INIT_FILE;
     case Command::REDRAW_CURRENT_LINE:
-    case Command::RE_READ_INIT_FILE:
     case Command::DIGIT_ARGUMENT:
     case Command::DO_LOWERCASE_VERSION:
     case Command::COUNT: break;
@@ -995,7 +1029,10 @@ void end_key(EditState &state) {
 void start_line(EditState &state) {
     state.line.cursor = state.line.length;
     state.history.recalled = state.history.count;
-    state.history.edit_count = 0;
+    // revert-all-at-newline off: the edits to other lines stay, as readline
+    // keeps them.
+    if (editor_settings().revert_all_at_newline)
+        state.history.edit_count = 0;
     state.undo.count = 0;
     state.search.on = false;
     state.undo.typed_end = Undo::NO_TYPING;
@@ -1021,29 +1058,11 @@ namespace {
 
 constexpr char PASTE_END_MARK[] = "\x1b[201~";
 
-// A byte of a paste: text, into the search where one is on; a line end
-// ends the line (a CR LF one end), as a path is one a line.
-Outcome pasted_byte(EditState &state, int byte) {
+// A byte of a paste that is no part of its end mark: text, into the search
+// where one is on; a line end ends the line (a CR LF one end), as a path is
+// one a line.
+Outcome pasted_text(EditState &state, int byte) {
     Keying &keying = state.keying;
-    // The end mark's bytes are held until they are whole, or are text.
-    if (byte == PASTE_END_MARK[keying.paste_end_length]) {
-        keying.paste_end[keying.paste_end_length++] = char(byte);
-        if (keying.paste_end_length < sizeof PASTE_END_MARK - 1)
-            return Outcome::MORE;
-        keying.pasting = false;
-        keying.paste_end_length = 0;
-        state.undo.typed_end = Undo::NO_TYPING;
-        return state.search.on ? Outcome::GOES_ON : Outcome::PASTE_ENDS;
-    }
-    if (keying.paste_end_length > 0) {
-        std::size_t held = keying.paste_end_length;
-        char bytes[8];
-        std::memcpy(bytes, keying.paste_end, held);
-        keying.paste_end_length = 0;
-        for (std::size_t i = 0; i < held; ++i)
-            pasted_byte(state, (unsigned char)bytes[i]);
-        return pasted_byte(state, byte);
-    }
     if (state.search.on) {
         bool not_found = false;
         if (byte >= 0x20 || byte == '\t')
@@ -1074,6 +1093,33 @@ Outcome pasted_byte(EditState &state, int byte) {
     insert(state, &text, 1);
     state.undo.cursor_after[state.undo.count - 1] = state.line.cursor;
     return Outcome::GOES_ON;
+}
+
+// A byte of a paste. The end mark's bytes are held until they are whole;
+// where the mark breaks off, those held are text, and the byte that broke
+// it is looked at anew (it may begin the mark). Only the mark's first byte
+// begins it, so no held byte can.
+Outcome pasted_byte(EditState &state, int byte) {
+    Keying &keying = state.keying;
+    if (byte == PASTE_END_MARK[keying.paste_end_length]) {
+        keying.paste_end[keying.paste_end_length++] = char(byte);
+        if (keying.paste_end_length < sizeof PASTE_END_MARK - 1)
+            return Outcome::MORE;
+        keying.pasting = false;
+        keying.paste_end_length = 0;
+        state.undo.typed_end = Undo::NO_TYPING;
+        return state.search.on ? Outcome::GOES_ON : Outcome::PASTE_ENDS;
+    }
+    if (keying.paste_end_length == 0)
+        return pasted_text(state, byte);
+    std::size_t held = keying.paste_end_length;
+    keying.paste_end_length = 0;
+    for (std::size_t i = 0; i < held; ++i) {
+        Outcome outcome = pasted_text(state, (unsigned char)keying.paste_end[i]);
+        if (outcome != Outcome::GOES_ON)
+            return outcome;
+    }
+    return pasted_byte(state, byte);
 }
 
 // The function done as a key of its own: the undo step it made dropped
@@ -1258,7 +1304,10 @@ Outcome sequence_byte(EditState &state, int byte) {
     switch (look_up(keying.sequence, keying.length, &binding)) {
     case Match::BOUND: return run_binding(state, binding);
     case Match::PREFIX: return Outcome::MORE;
-    case Match::BOUND_AND_PREFIX: keying.wait = 500; return Outcome::MORE;
+    case Match::BOUND_AND_PREFIX:
+        // A bound key that may go on waits keyseq-timeout for the rest.
+        keying.wait = editor_settings().keyseq_timeout;
+        return Outcome::MORE;
     case Match::NONE: break;
     }
     bool terminal_key = keying.length >= 2 && keying.sequence[0] == ESC &&
@@ -1411,7 +1460,11 @@ bool reads_again(const EditState &state) {
 }
 
 void remember_line(EditState &state) {
-    remember_line(state.history, state.line);
+    if (editor_settings().revert_all_at_newline)
+        remember_line(state.history, state.line);
+    else
+        remember_keeping_edits(state.history, state.line);
+    keep_newest(state.history, editor_settings().history_size);
 }
 
 const char *shown_prompt(const EditState &state, const char *prompt) {

@@ -152,6 +152,11 @@ enum class Outcome {
     MORE,               // the key goes on: the next byte, within keying.wait
     LIST_COMPLETIONS,   // Alt-= and Alt-?: the choices listed, the line kept
     INSERT_COMPLETIONS, // Alt-*: every choice put in
+    READ_INIT_FILE,     // C-x C-r: the inputrc read again
+    MENU_COMPLETE,              // the next of Tab's choices in place of the word
+    MENU_COMPLETE_BACKWARD,     // the one before
+    DUMP_FUNCTIONS,             // the functions and their keys listed
+    DUMP_FUNCTIONS_AS_INPUTRC,  // the same as inputrc lines (with an argument)
 };
 
 // What a byte of no key stands for: the wait for the next byte ran out.

@@ -26,6 +26,9 @@ long read_terminal_bytes(char *bytes, std::size_t size, int timeout, void (*redr
 void write_screen(const char *bytes, std::size_t length);
 void write_text(const char *text);
 void ring_bell();
+// Whether the terminal marks pastes while the editor runs (the inputrc's
+// enable-bracketed-paste): on at the start.
+void mark_pastes(bool on);
 
 // The terminal's own keys for a line typed without the editor, as it was
 // found (-1 where one is disabled): end of input, erase, kill and erase a
@@ -35,6 +38,7 @@ struct TypingKeys {
     int erase = -1;
     int kill = -1;
     int erase_word = -1;
+    int literal_next = -1;
 };
 TypingKeys typing_keys();
 // Echoes what such a line takes, but for what the terminal's own line mode

@@ -84,6 +84,11 @@ const char *const NAMES[] = {
     "yank-last-arg",
     "yank-nth-arg",
     "yank-pop",
+    "history-substring-search-backward",
+    "history-substring-search-forward",
+    "menu-complete",
+    "menu-complete-backward",
+    "dump-functions",
 };
 static_assert(sizeof NAMES / sizeof NAMES[0] == std::size_t(Command::COUNT) - 1, "a name for each function");
 

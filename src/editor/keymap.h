@@ -87,6 +87,12 @@ enum class Command : unsigned char {
     YANK_LAST_ARG,            // yank-last-arg
     YANK_NTH_ARG,             // yank-nth-arg
     YANK_POP,                 // yank-pop
+    // Unbound in readline's emacs map, and bound by users most.
+    HISTORY_SUBSTRING_SEARCH_BACKWARD,  // history-substring-search-backward
+    HISTORY_SUBSTRING_SEARCH_FORWARD,   // history-substring-search-forward
+    MENU_COMPLETE,            // menu-complete
+    MENU_COMPLETE_BACKWARD,   // menu-complete-backward
+    DUMP_FUNCTIONS,           // dump-functions
     COUNT
 };
 

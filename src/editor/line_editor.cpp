@@ -13,6 +13,8 @@
 #include "edit_state.h"
 #include "editor_terminal.h"
 #include "keys.h"
+#include "more_commands.h"
+#include "settings.h"
 
 namespace {
 
@@ -52,6 +54,19 @@ void redraw_anew() {
     draw_line();
 }
 
+// Where the inputrc read again has a fault to tell: below the line, which
+// is then drawn anew under the messages.
+void leave_for_messages() {
+    leave_line(editor().screen);
+    editor().screen = Screen{};
+}
+
+// The inputrc read (again), and what it sets for the terminal.
+void read_settings(void (*before_messages)()) {
+    read_init_file(before_messages);
+    mark_pastes(editor_settings().enable_bracketed_paste);
+}
+
 // Reads keys until Enter, Ctrl-D on an empty line or the end of input, or a
 // full line, drawing the line whenever all keys that came are taken. The
 // line begins with what a full line left over, if anything.
@@ -62,7 +77,9 @@ LineEnd edit_line() {
     screen = Screen{};
     set_redraw(redraw_anew);
     KeySource keys = terminal_keys();
-    bool after_idle_tab = false;
+    bool after_idle_tab = false, after_menu = false;
+    if (!init_file_read())
+        read_settings(nullptr);
     for (;;) {
         if (!keys_pending() && !reads_again(state)) {
             draw_line();
@@ -95,8 +112,24 @@ LineEnd edit_line() {
             write_text("\x1b[H\x1b[2J");
             screen = Screen{};
             break;
+        case Outcome::READ_INIT_FILE: read_settings(leave_for_messages); break;
+        case Outcome::MENU_COMPLETE:
+        case Outcome::MENU_COMPLETE_BACKWARD:
+            menu_complete(state, after_menu, outcome == Outcome::MENU_COMPLETE_BACKWARD);
+            break;
+        case Outcome::DUMP_FUNCTIONS:
+        case Outcome::DUMP_FUNCTIONS_AS_INPUTRC:
+            leave_line(screen);
+            write_text("\n");
+            dump_functions(outcome == Outcome::DUMP_FUNCTIONS_AS_INPUTRC, write_screen);
+            screen = Screen{};
+            break;
         }
-        if (state.bell)
+        // menu-complete goes on from the choice it put in only at once (the
+        // bytes of a key's sequence between are no key).
+        if (outcome != Outcome::MORE)
+            after_menu = outcome == Outcome::MENU_COMPLETE || outcome == Outcome::MENU_COMPLETE_BACKWARD;
+        if (state.bell && editor_settings().bell_style == BellStyle::AUDIBLE)
             ring_bell();
         after_idle_tab = idle_tab;
     }

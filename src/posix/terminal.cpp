@@ -28,6 +28,8 @@ struct Terminal {
     // Where typed keys are echoed by the plain reading, if anywhere.
     int echo_to = -1;
     int echoed_ahead = 0;
+    // enable-bracketed-paste, as the inputrc sets it.
+    volatile bool marks_pastes = true;
 };
 Terminal terminal;
 
@@ -48,14 +50,14 @@ void set_modes(const termios &modes) {
 // Called from signal handlers too (signal_exits.h): write(2) and tcsetattr
 // are safe there.
 void leave_terminal() {
-    if (terminal.editing)
+    if (terminal.editing && terminal.marks_pastes)
         (void)write(1, PASTES_UNMARKED, sizeof PASTES_UNMARKED - 1);
     set_modes(terminal.found);
 }
 
 void enter_terminal() {
     set_modes(terminal.reading);
-    if (terminal.editing)
+    if (terminal.editing && terminal.marks_pastes)
         (void)write(1, PASTES_MARKED, sizeof PASTES_MARKED - 1);
 }
 
@@ -157,6 +159,7 @@ TypingKeys typing_keys() {
     keys.erase = found_key(VERASE);
     keys.kill = found_key(VKILL);
     keys.erase_word = found_key(VWERASE);
+    keys.literal_next = found_key(VLNEXT);
     return keys;
 }
 
@@ -205,6 +208,14 @@ void write_screen(const char *bytes, std::size_t length) {
 
 void write_text(const char *text) {
     write_screen(text, std::strlen(text));
+}
+
+void mark_pastes(bool on) {
+    if (terminal.editing && on != terminal.marks_pastes) {
+        const char *mark = on ? PASTES_MARKED : PASTES_UNMARKED;
+        (void)write_all(1, mark, std::strlen(mark));
+    }
+    terminal.marks_pastes = on;
 }
 
 void ring_bell() {
