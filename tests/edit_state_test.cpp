@@ -416,6 +416,8 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-5 Ctrl-] Space: as far on as it finds", K("a b c\x01\x1b" "5\x1d Q\x0d"), {"a bQ c"}},
         {"Alt-minus after Alt-3 puts in three minus signs", K("ab\x1b" "3\x1b-\x02Q\x0d"), {"ab--Q-"}},
         {"Alt-minus after Alt-2, then Alt-3 x", K("\x1b" "2\x1b-\x1b" "3x\x0d"), {"--xxx"}},
+        {"Alt-P: the cursor at the text's last place in the line", K("-0af-1/\x0d\x1bp-\x0dQ\x0d"), {"-0af-1/", "-0afQ-1/"}},
+        {"a paste leaves the mark at its start", "fb " + PASTE + "/2c " + PASTED + "\x18\x18Q\x0d", {"fb Q/2c "}},
         {"an unbound Ctrl-X V ends the argument", K("\x1b-\x18V0by1 \x0d"), {"0by1 "}},
         {"Alt-3 x in overwrite mode is one step", K("\x1b[2~abc\x01\x1b" "3x\x1f\x0d"), {"abc"}},
         {"Ctrl-W leaves the mark where it killed", K("ab cd\x17\x01\x18\x18Q\x0d"), {"ab Q"}},

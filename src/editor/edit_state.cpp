@@ -586,7 +586,8 @@ void history_search(EditState &state, int direction) {
 }
 
 // Alt-P and Alt-N's search: the line before (after) the line `from` that
-// holds the text, the cursor where it first stands there; where none does, the
+// holds the text, the cursor where it stands there (its last place looking
+// back, its first looking on); where none does, the
 // line shown stays, the cursor at its start too, as readline leaves it.
 void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards, int from) {
     History &history = state.history;
@@ -594,7 +595,9 @@ void search_history_for(EditState &state, const char *text, std::size_t text_len
     for (int index = from + direction; index >= 0 && index < history.count; index += direction) {
         std::size_t length;
         const char *line = line_as_shown(history, index, &length);
-        for (std::size_t at = 0; at + text_length <= length; ++at) {
+        // Looking back, the text's last place in the line; on, its first.
+        for (std::size_t i = 0; i + text_length <= length; ++i) {
+            std::size_t at = backwards ? length - text_length - i : i;
             if (std::memcmp(line + at, text, text_length) == 0) {
                 recall(history, state.line, index);
                 state.line.cursor = at;
@@ -1084,10 +1087,12 @@ Outcome pasted_text(EditState &state, int byte) {
         return Outcome::GOES_ON;
     if (line_is_full(state.line) && state.line.cursor == state.line.length)
         return Outcome::LINE_FULL;
-    // The whole paste one step of undo.
+    // The whole paste one step of undo; the mark at its start, as a yank
+    // sets it.
     if (!keying.paste_step) {
         remember_for_undo(state);
         keying.paste_step = true;
+        state.mark = state.line.cursor;
     }
     char text = char(byte);
     insert(state, &text, 1);
