@@ -524,6 +524,8 @@ Completed completed_keys(const std::string &bytes) {
         Outcome outcome = take_key(*state, source);
         if (outcome == Outcome::INSERT_COMPLETIONS)
             insert_completions(*state);
+        else if (outcome == Outcome::COMPLETE)
+            complete(*state, screen, false, count_drawing);
         else if (outcome == Outcome::LIST_COMPLETIONS)
             completed.listed += captured([&] { list_completions(*state, screen, count_drawing); });
         completed.edited.bells += state->bell;
@@ -566,6 +568,10 @@ TEST_F(Keys, CompletionsListedAndPutIn) {
         {"Alt-? lists, the cursor kept", K("bet\x02\x1b?"), "bet", 2, {"beta/", "beta.exe"}, 0},
         {"Alt-= of nothing rings", K("zz\x1b="), "zz", 2, {}, 1},
         {"Ctrl-X / lists too", K("x\x18/"), "x", 1, {"x y/"}, 0},
+        // As readline with mark-directories off, where a folder's '/' is no
+        // undo step of its own: the cursor after the name as typed.
+        {"Tab of a name it quotes, undone", K("x\t\x1f"), "x", 1, {}, 0},
+        {"Tab after a word, undone", K("ab x\t\x1f"), "ab x", 4, {}, 0},
     };
     for (const Case &c : cases) {
         Completed completed = completed_keys(c.keys);

@@ -144,7 +144,9 @@ bool put_in_at(const char *longer, std::size_t longer_length, const char *shorte
 
 // Where an undo that neither took out nor put in one run of text (a word
 // replaced) leaves the cursor: after what came back where the texts part,
-// text having been taken out; where they part, text having been put in.
+// as readline takes the new text out and puts the old back (a name that Tab
+// quoted, undone: after the name as typed); where only text was put in,
+// that is where they part.
 std::size_t where_they_part(const char *restored, std::size_t restored_length, const char *now,
                             std::size_t now_length) {
     std::size_t shorter = restored_length < now_length ? restored_length : now_length;
@@ -153,7 +155,7 @@ std::size_t where_they_part(const char *restored, std::size_t restored_length, c
         ++prefix;
     while (suffix < shorter - prefix && restored[restored_length - 1 - suffix] == now[now_length - 1 - suffix])
         ++suffix;
-    return restored_length > now_length ? restored_length - suffix : prefix;
+    return restored_length - suffix;
 }
 
 // The newest step of the line shown, -1 where it has none; and where the
