@@ -400,6 +400,7 @@ Outcome edit(EditState &state, int c) {
         insert_last_word(state);
         break;
     case YANK_POP: yank_pop(state); break;
+    case VI_EDITING: enter_vi_mode(state); break;
     default: break;
     }
     return Outcome::GOES_ON;
@@ -414,6 +415,39 @@ void end_key(EditState &state) {
 
 }  // namespace
 
+Outcome emacs_key(EditState &state, int key) {
+    return edit(state, key);
+}
+
+bool put_text(EditState &state, const char *text, std::size_t length) {
+    if (state.line.length + length >= LINE_SIZE)
+        return false;
+    insert(state, text, length);
+    return true;
+}
+
+void kill_text(EditState &state, std::size_t from, std::size_t to) {
+    kill(state, from, to);
+}
+
+bool put_kill(EditState &state) {
+    const KillRing &ring = state.kill_ring;
+    if (ring.count == 0)
+        return false;
+    yank(state, ring.newest);
+    return true;
+}
+
+void remember_step(EditState &state) {
+    remember_for_undo(state);
+}
+
+bool undo_step(EditState &state) {
+    int steps = state.undo.count;
+    undo_change(state);
+    return state.undo.count < steps;
+}
+
 void start_line(EditState &state) {
     state.line.cursor = state.line.length;
     state.history.recalled = state.history.count;
@@ -422,6 +456,7 @@ void start_line(EditState &state) {
     state.search.on = false;
     state.undo.typed_end = Undo::NO_TYPING;
     state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
+    start_vi_line(state);
 }
 
 Outcome apply_key(EditState &state, int key) {
@@ -432,6 +467,12 @@ Outcome apply_key(EditState &state, int key) {
         return Outcome::GOES_ON;
     }
     state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
+    // vi keeps its own undo steps: a command, or a whole insert, is one.
+    if (state.vi.on) {
+        Outcome outcome = vi_key(state, key);
+        end_key(state);
+        return outcome;
+    }
     Undo &undo = state.undo;
     int steps = undo.count;
     std::size_t typed_end = undo.typed_end;
@@ -460,7 +501,9 @@ Outcome apply_pasted_key(EditState &state, int key) {
         state.line.cursor = state.line.length;
         outcome = Outcome::ENTERED;
     } else if (key == '\t' || (key >= 0x20 && key < 0x100 && key != 0x7F)) {
-        if (!type_byte(state, key))
+        if (state.vi.on && !state.vi.command)
+            outcome = vi_type(state, key);
+        else if (!type_byte(state, key))
             outcome = Outcome::LINE_FULL;
     }
     return outcome;
@@ -469,7 +512,9 @@ Outcome apply_pasted_key(EditState &state, int key) {
 // Any byte, Enter's CR too, which the path reader then takes for white
 // space, as readline puts it in: as a typed byte, in the typing's undo step.
 void insert_literal(EditState &state, int byte) {
-    if (byte != NO_KEY)
+    if (byte != NO_KEY && state.vi.on && !state.vi.command)
+        (void)vi_type(state, byte);
+    else if (byte != NO_KEY)
         (void)type_byte(state, byte);
 }
 
@@ -478,7 +523,9 @@ void remember_line(EditState &state) {
 }
 
 const char *shown_prompt(const EditState &state, const char *prompt) {
-    return state.search.on ? state.search.prompt : prompt;
+    if (state.search.on)
+        return state.search.prompt;
+    return vi_prompt(state.vi, prompt);
 }
 
 void replace_line(EditState &state, const char *text, std::size_t length, std::size_t cursor, bool undoable) {

@@ -12,6 +12,7 @@
 
 #include "history.h"
 #include "line.h"
+#include "vi.h"
 
 // What Ctrl-K, Ctrl-U, Ctrl-W, Alt-D and Alt-Backspace took off, for Ctrl-Y
 // (and Alt-Y after it) to put back. Kills one after another make one entry,
@@ -67,6 +68,8 @@ struct EditState {
     bool this_is_kill = false, this_is_yank = false, this_is_last_word = false;
     // The key asks for the bell (nothing to undo, to yank, to find).
     bool bell = false;
+    // vi's modes and what its commands remember (vi.h); off in emacs mode.
+    ViState vi;
 };
 
 // What a key asks of the loop beyond the state's change.
@@ -100,5 +103,19 @@ const char *shown_prompt(const EditState &state, const char *prompt);
 // The line's text replaced, as a completion or a recalled line replaces it
 // (an undo step first, where `undoable`), the cursor at `cursor`.
 void replace_line(EditState &state, const char *text, std::size_t length, std::size_t cursor, bool undoable);
+
+// The parts of the emacs keys that vi's commands are made of (vi.cpp):
+// a key as emacs mode takes it; text put in at the cursor (false where the
+// line has no room); a kill of the bytes from `from` to `to` into the kill
+// ring (added to the last entry only where the key before killed too);
+// the newest kill put in at the cursor, `times` times; the line kept as an
+// undo step, and the newest step of the line shown undone (false where it
+// has none).
+Outcome emacs_key(EditState &state, int key);
+bool put_text(EditState &state, const char *text, std::size_t length);
+void kill_text(EditState &state, std::size_t from, std::size_t to);
+bool put_kill(EditState &state);
+void remember_step(EditState &state);
+bool undo_step(EditState &state);
 
 #endif

@@ -17,6 +17,7 @@ struct Keys {
     // Between the terminal's marks of a paste: its bytes are text.
     bool in_paste = false;
     void (*redraw)() = nullptr;
+    bool escape_alone = false;
 };
 Keys keys;
 
@@ -29,9 +30,13 @@ constexpr int SEQUENCE_TIME = 500;
 // without an Alt key presses Esc, then b); the rest of a sequence that Esc [
 // or Esc O began comes within SEQUENCE_TIME.
 int read_escape_sequence() {
-    int c = next_byte(-1);
+    int c = next_byte(keys.escape_alone ? SEQUENCE_TIME : -1);
     if (c == NO_KEY)
-        return IGNORED;
+        return keys.escape_alone ? ESCAPE : IGNORED;
+    if (keys.escape_alone && c != '[' && c != 'O') {
+        put_back();
+        return ESCAPE;
+    }
     if (c != '[' && c != 'O') {
         switch (c) {
         case 'b': case 'B': return WORD_LEFT;
@@ -40,6 +45,7 @@ int read_escape_sequence() {
         case 0x7F: case 0x08: return RUB_OUT_WORD;
         case '.': case '_': return LAST_WORD;
         case 'y': case 'Y': return YANK_POP;
+        case '\n': return VI_EDITING;
         default:
             // A control key after Esc is a key of its own.
             if (c < 0x20)
@@ -148,6 +154,10 @@ bool in_paste() {
 
 void set_in_paste(bool on) {
     keys.in_paste = on;
+}
+
+void set_escape_alone(bool on) {
+    keys.escape_alone = on;
 }
 
 void feed_keys(const char *bytes, std::size_t length) {

@@ -26,6 +26,8 @@ enum Key : int {
     PASTE_START,     // ESC [ 200 ~
     PASTE_END,       // ESC [ 201 ~
     IGNORED,         // a sequence that edits nothing here, or a lone Esc
+    ESCAPE,          // Esc alone, in vi mode
+    VI_EDITING,      // Alt-Ctrl-J: vi mode
 };
 
 constexpr int NO_KEY = -1;
@@ -45,6 +47,11 @@ int next_byte(int timeout);
 void put_back();
 // Takes the next byte where it has come and is `byte` (a pasted CR LF).
 bool take_byte_if(char byte);
+
+// In vi mode Esc is a key of its own (vi's insert mode ends with it) unless
+// the rest of a sequence (Esc [ or Esc O) comes within 500 ms, as readline
+// waits keyseq-timeout for it; in emacs mode Esc is a prefix.
+void set_escape_alone(bool on);
 
 // The next key: a byte, or a Key; NO_KEY at the end of input. Inside a
 // paste only its end mark is a key, and every other sequence is dropped.

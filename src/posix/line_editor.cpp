@@ -61,6 +61,7 @@ LineEnd edit_line() {
     EditState &state = editor().state;
     Screen &screen = editor().screen;
     start_line(state);
+    set_escape_alone(state.vi.on);
     screen = Screen{};
     set_redraw(redraw_anew);
     bool after_idle_tab = false;
@@ -74,6 +75,7 @@ LineEnd edit_line() {
         if (key == NO_KEY)
             return INPUT_ENDED;
         Outcome outcome = in_paste() ? apply_pasted_key(state, key) : apply_key(state, key);
+        set_escape_alone(state.vi.on);
         bool idle_tab = false;
         switch (outcome) {
         case Outcome::GOES_ON: break;
