@@ -134,10 +134,6 @@ bool terminal_edits() {
     return terminal.editing;
 }
 
-const cc_t *found_keys() {
-    return terminal.found.c_cc;
-}
-
 int terminal_columns() {
     return terminal.columns;
 }
@@ -146,12 +142,29 @@ int terminal_rows() {
     return terminal.rows;
 }
 
-int echo_descriptor() {
-    return terminal.echo_to;
+namespace {
+
+int found_key(int which) {
+    cc_t key = terminal.found.c_cc[which];
+    return key == _POSIX_VDISABLE ? -1 : int(key);
 }
 
-int echoed_ahead() {
-    return terminal.echoed_ahead;
+}  // namespace
+
+TypingKeys typing_keys() {
+    TypingKeys keys;
+    keys.end_of_input = found_key(VEOF);
+    keys.erase = found_key(VERASE);
+    keys.kill = found_key(VKILL);
+    keys.erase_word = found_key(VWERASE);
+    return keys;
+}
+
+void echo_typed(const char *text, std::size_t length) {
+    if (terminal.echoed_ahead > 0)
+        terminal.echoed_ahead -= length < std::size_t(terminal.echoed_ahead) ? int(length) : terminal.echoed_ahead;
+    else if (terminal.echo_to >= 0)
+        write_all(terminal.echo_to, text, length);
 }
 
 long read_terminal_bytes(char *bytes, std::size_t size, int timeout, void (*redraw)()) {
@@ -186,8 +199,12 @@ long read_terminal_bytes(char *bytes, std::size_t size, int timeout, void (*redr
     }
 }
 
+void write_screen(const char *bytes, std::size_t length) {
+    (void)write_all(1, bytes, length);
+}
+
 void write_text(const char *text) {
-    write_all(1, text, std::strlen(text));
+    write_screen(text, std::strlen(text));
 }
 
 void ring_bell() {

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "edit_state.h"
+#include "line.h"
 
 // What the last drawing left on the screen.
 struct Screen {
@@ -56,9 +56,9 @@ void resized(Screen &screen);
 
 // The bytes that take the cursor below the drawn line, to the start of the
 // row after its last, for what is written after it (a list of choices, the
-// next output); the screen then holds no drawing. leave_line writes them.
+// next output); the screen then holds no drawing (leave_line of
+// completion_screen.h writes them).
 std::size_t leave_drawing(Screen &screen, char *out, std::size_t size);
-void leave_line(Screen &screen);
 
 // The row and column after text of `length` bytes that starts at row,
 // column, in a window `columns` wide; a character too wide for the rest of

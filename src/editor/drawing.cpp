@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "posix_write.h"
-#include "typed_names.h"
+#include "editor_terminal.h"
 
 namespace {
 
@@ -170,11 +169,6 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
 
 void resized(Screen &screen) {
     screen.drawn = false;
-}
-
-void leave_line(Screen &screen) {
-    char out[64];
-    write_all(1, out, leave_drawing(screen, out, sizeof out));
 }
 
 std::size_t leave_drawing(Screen &screen, char *out, std::size_t size) {

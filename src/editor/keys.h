@@ -7,30 +7,7 @@
 
 #include <cstddef>
 
-// Keys that come as escape sequences (or as Esc and a key: Alt), after the
-// 256 byte values.
-enum Key : int {
-    UP = 256,
-    DOWN,
-    LEFT,
-    RIGHT,
-    HOME,
-    END,
-    DELETE,
-    WORD_LEFT,       // Alt-B, Ctrl-Left
-    WORD_RIGHT,      // Alt-F, Ctrl-Right
-    KILL_WORD,       // Alt-D
-    RUB_OUT_WORD,    // Alt-Backspace
-    LAST_WORD,       // Alt-. and Alt-_
-    YANK_POP,        // Alt-Y
-    PASTE_START,     // ESC [ 200 ~
-    PASTE_END,       // ESC [ 201 ~
-    IGNORED,         // a sequence that edits nothing here, or a lone Esc
-    ESCAPE,          // Esc alone, in vi mode
-    VI_EDITING,      // Alt-Ctrl-J: vi mode
-};
-
-constexpr int NO_KEY = -1;
+#include "key.h"
 
 // Whether bytes that came are not taken yet: the line is drawn only once
 // all are, so that a paste costs one drawing, not one a byte.

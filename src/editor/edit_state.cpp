@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "completion.h"
-#include "keys.h"
+#include "key.h"
 #include "words.h"
 
 namespace {

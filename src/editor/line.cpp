@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "typed_names.h"
+#include "editor_terminal.h"
 #include "words.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Bytes to keys; see keys.h.
 #include "keys.h"
 
+#include "editor_terminal.h"
 #include <cstring>
 
-#include "terminal.h"
 
 namespace {
 

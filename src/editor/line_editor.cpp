@@ -11,10 +11,8 @@
 #include "completion_screen.h"
 #include "drawing.h"
 #include "edit_state.h"
+#include "editor_terminal.h"
 #include "keys.h"
-#include "posix_write.h"
-#include "terminal.h"
-#include "typed_names.h"
 
 namespace {
 
@@ -43,7 +41,7 @@ void draw_line() {
     static char drawn[DRAWING_SIZE];
     EditState &state = editor().state;
     Screen &screen = editor().screen;
-    write_all(1, drawn, draw(screen, shown_prompt(state, prompt), state.line, terminal_columns(), drawn));
+    write_screen(drawn, draw(screen, shown_prompt(state, prompt), state.line, terminal_columns(), drawn));
 }
 
 // After a resize or Ctrl-Z and fg the screen is not what was drawn.
@@ -112,21 +110,8 @@ LineEnd edit_line() {
 // ---- Lines as typed, where the terminal cannot move its cursor ----
 
 // The terminal's own keys for these (VERASE and so on), and the usual ones.
-bool is_key(int c, cc_t found, int usual) {
-    return c == usual || (found != _POSIX_VDISABLE && c == found);
-}
-
-// Keys typed before the program took the terminal, which its own line mode
-// has echoed already, are not echoed again.
-int echoed_already = -1;
-
-void echo(const char *text, std::size_t length) {
-    if (echoed_already < 0)
-        echoed_already = echoed_ahead();
-    if (echoed_already > 0)
-        echoed_already -= int(std::min<std::size_t>(length, std::size_t(echoed_already)));
-    else if (echo_descriptor() >= 0)
-        write_all(echo_descriptor(), text, length);
+bool is_key(int c, int found, int usual) {
+    return c == usual || c == found;
 }
 
 // Takes the characters from `from` to the line's end off the screen and
@@ -136,9 +121,9 @@ void rub_out(Line &line, std::size_t from) {
         step = character_length(line.text + at, line.length - at);
         bool wide = shown_character(line.text + at, step) != 0 && character_width(line.text + at, step) == 2;
         if (wide)
-            echo("\b\b  \b\b", 6);
+            echo_typed("\b\b  \b\b", 6);
         else
-            echo("\b \b", 3);
+            echo_typed("\b \b", 3);
     }
     line.length = line.cursor = from;
 }
@@ -150,26 +135,26 @@ void rub_out(Line &line, std::size_t from) {
 // prints are not echoed into it.
 LineEnd type_line() {
     Line &line = editor().state.line;
-    const cc_t *found = found_keys();
+    TypingKeys found = typing_keys();
     line.cursor = line.length;
     for (;;) {
         int c = next_byte(-1);
         if (c == NO_KEY)
             return line.length > 0 ? ENTERED : INPUT_ENDED;
         if (c == '\r' || c == '\n') {
-            echo("\n", 1);
+            echo_typed("\n", 1);
             return ENTERED;
-        } else if (is_key(c, found[VEOF], 0x04) || c == 0) {
+        } else if (is_key(c, found.end_of_input, CTRL_D) || c == 0) {
             // A zero byte is the end-of-file mark of a Ctrl-D typed before
             // the program took the terminal, as its line mode leaves it.
             if (line.length == 0)
                 return INPUT_ENDED;
-        } else if (is_key(c, found[VERASE], 0x7F) || c == 0x08) {
+        } else if (is_key(c, found.erase, RUBOUT) || c == 0x08) {
             if (line.length > 0)
                 rub_out(line, previous_character(line, line.length));
-        } else if (is_key(c, found[VKILL], 0x15)) {
+        } else if (is_key(c, found.kill, CTRL_U)) {
             rub_out(line, 0);
-        } else if (is_key(c, found[VWERASE], 0x17)) {
+        } else if (is_key(c, found.erase_word, CTRL_W)) {
             rub_out(line, spaced_word_before(line, line.length));
         } else if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
             if (line.length + 1 >= LINE_SIZE) {
@@ -179,7 +164,7 @@ LineEnd type_line() {
             line.text[line.length++] = char(c);
             line.cursor = line.length;
             // A tab as one blank, so that Backspace takes it off whole.
-            echo(c == '\t' ? " " : &line.text[line.length - 1], 1);
+            echo_typed(c == '\t' ? " " : &line.text[line.length - 1], 1);
         }
     }
 }

@@ -16,4 +16,8 @@
 // again. Returns whether the line changed; the bell is the state's.
 bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)());
 
+// The cursor taken below the drawn line (leave_drawing of drawing.h), for
+// what is written after it: a list, the next output.
+void leave_line(Screen &screen);
+
 #endif

@@ -9,11 +9,9 @@
 #include <cstring>
 
 #include "completion.h"
+#include "editor_terminal.h"
 #include "keys.h"
 #include "line.h"
-#include "posix_write.h"
-#include "terminal.h"
-#include "typed_names.h"
 #include "words.h"
 
 namespace {
@@ -74,7 +72,7 @@ std::size_t row_length = 0;
 // end; the row so far goes out first where it would not fit.
 char *row_room(std::size_t size) {
     if (row_length + size > sizeof row_text) {
-        write_all(1, row_text, row_length);
+        write_screen(row_text, row_length);
         row_length = 0;
     }
     return row_text + row_length;
@@ -146,12 +144,17 @@ void list_matches(const Matches &matches, Screen &screen) {
                 add_to_row(' ');
         }
         add_to_row('\n');
-        write_all(1, row_text, row_length);
+        write_screen(row_text, row_length);
         row_length = 0;
     }
 }
 
 }  // namespace
+
+void leave_line(Screen &screen) {
+    char out[64];
+    write_screen(out, leave_drawing(screen, out, sizeof out));
+}
 
 bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)()) {
     const Line &line = state.line;

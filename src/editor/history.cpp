@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "keys.h"
-#include "typed_names.h"
+#include "editor_terminal.h"
+#include "key.h"
 
 const char *history_line(const History &history, int index) {
     return history.lines + history.starts[index];
