@@ -158,6 +158,24 @@ fuzz_tests() {
         { tail -40 "$out/fuzz.log"; echo "fuzzing found a fault: reproducer in $out/fuzz-findings/"; return 1; }
     echo "fuzzing: $(grep -o '^#[0-9]*' "$out/fuzz.log" | tail -1 | tr -d '#') runs in $MZINSPECT_FUZZ_SECONDS s" \
         "on $jobs cores, corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
+    # The inputrc's parser: its seeds reach every function of inputrc.cpp
+    # but the choice of the user's file, which reads the environment (and
+    # the one-line boolean test that the compiler folds into its callers);
+    # then fuzzed like the core.
+    step "fuzzing the inputrc for ${MZINSPECT_INPUTRC_FUZZ_SECONDS:=30} s"
+    coverage=$("$out/fuzz/mzinspect_inputrc_fuzz" -runs=0 -print_coverage=1 tests/fuzz/inputrc_corpus 2>&1) ||
+        { tail -20 <<<"$coverage"; echo "the inputrc fuzz target failed on its seeds"; return 1; }
+    unreached=$(grep '^UNCOVERED_FUNC:' <<<"$coverage" | grep -E " $top/src/" |
+        grep -vE ' (choose_inputrc|read_users_inputrc|inputrc_boolean)\(' || true)
+    [ -z "$unreached" ] || { echo "functions that the inputrc seeds do not reach:"; echo "$unreached"; return 1; }
+    rm -rf "$out/inputrc-fuzz-corpus" && mkdir -p "$out/inputrc-fuzz-corpus"
+    cp tests/fuzz/inputrc_corpus/* "$out/inputrc-fuzz-corpus/"
+    "$out/fuzz/mzinspect_inputrc_fuzz" -fork="$jobs" -max_total_time="$MZINSPECT_INPUTRC_FUZZ_SECONDS" \
+        -max_len=70000 -timeout=10 -print_final_stats=1 -artifact_prefix="$out/fuzz-findings/inputrc-" \
+        "$out/inputrc-fuzz-corpus" >"$out/inputrc-fuzz.log" 2>&1 ||
+        { tail -40 "$out/inputrc-fuzz.log"; echo "inputrc fuzzing found a fault: reproducer in $out/fuzz-findings/"; return 1; }
+    echo "inputrc fuzzing: $(grep -o '^#[0-9]*' "$out/inputrc-fuzz.log" | tail -1 | tr -d '#') runs" \
+        "in $MZINSPECT_INPUTRC_FUZZ_SECONDS s on $jobs cores"
 }
 
 # A newcomer's path: the README's build by hand, the package script and
