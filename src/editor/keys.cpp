@@ -23,14 +23,14 @@ Keys keys;
 
 // How long the rest of an escape sequence may take to arrive, as readline
 // waits for it (keyseq-timeout): a slow ssh link still delivers it whole.
-constexpr int SEQUENCE_TIME = 500;
+int sequence_time = 500;
 
 // The key that the bytes after an Esc stand for. Esc is a prefix, as in
 // readline, and waits for the next key however long it takes (someone
 // without an Alt key presses Esc, then b); the rest of a sequence that Esc [
-// or Esc O began comes within SEQUENCE_TIME.
+// or Esc O began comes within sequence_time.
 int read_escape_sequence() {
-    int c = next_byte(keys.escape_alone ? SEQUENCE_TIME : -1);
+    int c = next_byte(keys.escape_alone ? sequence_time : -1);
     if (c == NO_KEY)
         return keys.escape_alone ? ESCAPE : IGNORED;
     if (keys.escape_alone && c != '[' && c != 'O') {
@@ -58,7 +58,7 @@ int read_escape_sequence() {
     int parameters[2] = {0, 0};
     int count = 0;
     for (int length = 0; length < 32; ++length) {
-        c = next_byte(SEQUENCE_TIME);
+        c = next_byte(sequence_time);
         if (c == NO_KEY)
             return IGNORED;
         if (c >= '0' && c <= '9' && count < 2 && parameters[count] < 1000)
@@ -154,6 +154,10 @@ bool in_paste() {
 
 void set_in_paste(bool on) {
     keys.in_paste = on;
+}
+
+void set_sequence_time(int ms) {
+    sequence_time = ms > 0 ? ms : 500;
 }
 
 void set_escape_alone(bool on) {

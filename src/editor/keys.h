@@ -29,6 +29,8 @@ bool take_byte_if(char byte);
 // the rest of a sequence (Esc [ or Esc O) comes within 500 ms, as readline
 // waits keyseq-timeout for it; in emacs mode Esc is a prefix.
 void set_escape_alone(bool on);
+// keyseq-timeout: how long the rest of a sequence may take (ms).
+void set_sequence_time(int ms);
 
 // The next key: a byte, or a Key; NO_KEY at the end of input. Inside a
 // paste only its end mark is a key, and every other sequence is dropped.

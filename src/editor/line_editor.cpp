@@ -4,6 +4,7 @@
 #include "line_editor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,8 @@
 #include "drawing.h"
 #include "edit_state.h"
 #include "editor_terminal.h"
+#include "inputrc.h"
+#include "posix_write.h"
 #include "keys.h"
 
 namespace {
@@ -31,6 +34,42 @@ Editor &editor() {
     return *made_editor;
 }
 const char *prompt = "";
+
+// What the editor takes of the user's inputrc so far: its editing mode and
+// the marks of the mode in the prompt, and keyseq-timeout.
+bool take_setting(const InputrcRecord &record, void *context) {
+    auto &state = *static_cast<EditState *>(context);
+    if (record.kind != InputrcKind::VARIABLE)
+        return true;
+    if (record.key_length == 14 && std::memcmp(record.key, "keyseq-timeout", 14) == 0) {
+        int ms = 0;
+        for (std::size_t i = 0; i < record.value_length && record.value[i] >= '0' && record.value[i] <= '9'; ++i)
+            ms = ms < 100000 ? ms * 10 + (record.value[i] - '0') : ms;
+        set_sequence_time(ms);
+        return true;
+    }
+    (void)vi_setting(state.vi, record.key, record.key_length, record.value, record.value_length);
+    return true;
+}
+
+void put_message(const char *text, std::size_t length, void *) {
+    write_all(2, text, length);
+}
+
+// The user's inputrc, read once, when the first line is edited.
+void read_settings(EditState &state) {
+    static bool read = false;
+    if (read)
+        return;
+    read = true;
+    InputrcReader reader;
+    const char *term = std::getenv("TERM");
+    reader.term = term != nullptr ? term : "";
+    reader.on_record = take_setting;
+    reader.on_message = put_message;
+    reader.context = &state;
+    read_users_inputrc(reader);
+}
 
 // How the reading of a line ended: Enter; Ctrl-D on an empty line or the end
 // of input; or a line that cannot grow while more of it is typed (a paste
@@ -58,6 +97,7 @@ void redraw_anew() {
 LineEnd edit_line() {
     EditState &state = editor().state;
     Screen &screen = editor().screen;
+    read_settings(state);
     start_line(state);
     set_escape_alone(state.vi.on);
     screen = Screen{};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <strings.h>
 
 #include "edit_state.h"
 #include "keys.h"
@@ -1051,6 +1052,58 @@ void enter_vi_mode(EditState &state) {
     state.vi.step_made = false;
     state.vi.first_insert = false;
     reset_command(state.vi);
+}
+
+namespace {
+
+bool named(const char *name, std::size_t length, const char *as) {
+    return std::strlen(as) == length && strncasecmp(name, as, length) == 0;
+}
+
+// A mode string as readline takes it: its escapes (\e, \1 and \2 around
+// what takes no room) as the bytes they stand for, the quotes around it
+// dropped.
+void set_mark(char *mark, std::size_t size, const char *value, std::size_t length) {
+    if (length >= 2 && value[0] == '"' && value[length - 1] == '"') {
+        ++value;
+        length -= 2;
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < length && out + 1 < size; ++i) {
+        char c = value[i];
+        if (c == '\\' && i + 1 < length) {
+            char e = value[++i];
+            c = e == 'e' ? '\x1b' : e == '1' ? '\x01' : e == '2' ? '\x02' : e;
+        }
+        // The marks of what takes no room are the terminal's business
+        // alone; the drawing counts every byte it writes.
+        if (c != '\x01' && c != '\x02')
+            mark[out++] = c;
+    }
+    mark[out] = 0;
+}
+
+}  // namespace
+
+bool vi_setting(ViState &vi, const char *name, std::size_t name_length, const char *value,
+                std::size_t value_length) {
+    if (named(name, name_length, "editing-mode")) {
+        if (named(value, value_length, "vi"))
+            vi.on = true;
+        else if (named(value, value_length, "emacs"))
+            vi.on = false;
+    } else if (named(name, name_length, "show-mode-in-prompt")) {
+        vi.show_mode = value_length == 0 || named(value, value_length, "on") || named(value, value_length, "1");
+    } else if (named(name, name_length, "vi-ins-mode-string")) {
+        set_mark(vi.insert_mark, sizeof vi.insert_mark, value, value_length);
+    } else if (named(name, name_length, "vi-cmd-mode-string")) {
+        set_mark(vi.command_mark, sizeof vi.command_mark, value, value_length);
+    } else if (named(name, name_length, "emacs-mode-string")) {
+        set_mark(vi.emacs_mark, sizeof vi.emacs_mark, value, value_length);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 const char *vi_prompt(const ViState &vi, const char *prompt) {

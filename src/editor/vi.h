@@ -91,6 +91,11 @@ Outcome vi_type(EditState &state, int byte);
 void start_vi_line(EditState &state);
 // M-C-j from emacs mode: vi's insert mode; C-e in command mode: emacs.
 void enter_vi_mode(EditState &state);
+// A `set` line of the inputrc that vi mode takes: editing-mode,
+// show-mode-in-prompt, vi-ins-mode-string, vi-cmd-mode-string and
+// emacs-mode-string; false for any other name.
+bool vi_setting(ViState &vi, const char *name, std::size_t name_length, const char *value,
+                std::size_t value_length);
 // The prompt shown: the search's while / or ? is typed, else the one given
 // after the mode's mark where show-mode-in-prompt asks for it.
 const char *vi_prompt(const ViState &vi, const char *prompt);
