@@ -208,13 +208,33 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Backspace in a search takes a whole character off", "-0/x \x13" "3\xE6\x96\x87\x7f\x0b", {}, "-0/x ", 5},
         {"a search emptied by Backspace leaves the cursor at the match", "ze\x12z\x7f\x1b[3~", {}, "e", 0},
         {"Ctrl-R finds the match nearest the cursor first", "de.e0b \x12" "e" + ALT_BACKSPACE, {}, "e0b ", 0},
-        {"Backspace in a search on goes on searching on", "/a2\x13" "2 \x7f\x16\t", {}, "/a2\t", 4},
+        {"Backspace in a search on goes on searching on", "/a2\x13" "2 \x7f\x0c\x16\t", {}, "/a2\t", 4},
         {"Alt-. on a recalled line: the line before it", "w\r" + UP + ALT_DOT + "\r", {"w", "w"}, "", 0},
         {"Alt-. past the oldest line takes its word out", "a b\rc\r" + ALT_DOT + ALT_DOT + ALT_DOT, {"a b", "c"}, "",
          0},
         {"Alt-. takes the line before as edited", "3 \r" + UP + "0 " + DOWN + ALT_DOT, {"3 "}, "0", 1},
+        // Undo after Alt-. again: each word is a step, the one before taken
+        // out as undo takes it out.
+        {"Alt-. again, then undo: the line before the first word", "1\r2a\raa " + ALT_DOT + ALT_DOT + "\x1f",
+         {"1", "2a"}, "aa ", 3},
+        {"Alt-. past the oldest line, then undo: the typing before goes", "2a\raa " + ALT_DOT + ALT_DOT + "\x1f",
+         {"2a"}, "", 0},
+        {"Alt-. twice past the oldest line, then undo: the same", "1\r2a\raa " + ALT_DOT + ALT_DOT + ALT_DOT +
+         "\x1f", {"1", "2a"}, "", 0},
+        {"Alt-. past the oldest line: typing goes on in the typing before", "2a\raa " + ALT_DOT + ALT_DOT +
+         "b\x1f", {"2a"}, "", 0},
         {"Ctrl-G after a search: Up from where it began", "one\rtwo\r\x12" "one\x07" + UP, {"one", "two"}, "two",
          3},
+        // Ctrl-V in a search quotes the next key into the text searched
+        // for, as readline 8.3 has it; keys that would end the search or
+        // the line are then text too.
+        {"Ctrl-V in a search: a letter into the text", "ab\r\x13\x16x\r", {"ab", ""}, "", 0},
+        {"Ctrl-V in a search: a letter that the line typed has", "ab\x12\x16" "b\x0b", {}, "a", 1},
+        {"Ctrl-V in a search: a Tab into the text", "a\x16\tb\rzz\r\x12\x16\t", {"a\tb", "zz"}, "a\tb", 1},
+        {"Ctrl-V in a search: Ctrl-G into the text, ending nothing", "a\x16\x07" "b\r\x12\x16\x07\x0b",
+         {"a\x07" "b"}, "a", 1},
+        {"Ctrl-V in a search: a CR into the text, entering nothing", "a\x16\rb\r\x12\x16\r\x0b", {"a\rb"}, "a",
+         1},
     };
     for (const Case &c : cases) {
         Edited edited = type_keys(c.keys);

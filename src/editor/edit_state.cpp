@@ -215,8 +215,12 @@ bool goes_on_typing(EditState &state, unsigned char byte) {
     std::size_t start = step == undo.count - 1 ? undo.typed_start : undo.step_typed_start[step];
     return byte < 0x80 && typed_end_of(undo, step) - start < 20;
 }
+
 // Alt-.: the last word of the line before, put in at the cursor; again at
-// once, the last word of the line before that, in its place.
+// once, the last word of the line before that, in its place. Each word put
+// in is an undo step of its own; again, the word before is taken out as its
+// undo takes it out, so that undo then goes back past it, and typing before
+// it goes on, as in readline.
 void insert_last_word(EditState &state) {
     History &history = state.history;
     Line &line = state.line;
@@ -226,20 +230,20 @@ void insert_last_word(EditState &state) {
         return;
     }
     if (state.last_was_last_word) {
-        erase(line, history.last_word_start, history.last_word_end);
-        line.cursor = history.last_word_start;
+        if (history.last_word_end > history.last_word_start)
+            undo_change(state);
         ++history.last_word_from;
     } else {
         history.last_word_from = 1;
     }
+    state.this_is_last_word = true;
+    history.last_word_start = history.last_word_end = line.cursor;
     // The line before the one shown: on a recalled line, an older one.
     // Past the oldest, as readline: the word put in last is taken out,
     // nothing takes its place, and the bell rings.
     int index = history.recalled - history.last_word_from;
     if (index < 0) {
         state.bell = true;
-        state.this_is_last_word = true;
-        history.last_word_start = history.last_word_end = line.cursor;
         return;
     }
     // Edits to it count, as on the line it is when recalled.
@@ -248,10 +252,14 @@ void insert_last_word(EditState &state) {
     while (length > 0 && is_white_space((unsigned char)text[length - 1]))
         --length;
     std::size_t start = word_to_complete(text, length, length).start;
-    state.this_is_last_word = true;
-    history.last_word_start = line.cursor;
+    // Where nothing goes in (no word, or a full line), no step.
+    if (start < length && line.length + (length - start) < LINE_SIZE)
+        remember_for_undo(state);
     insert(state, text + start, length - start);
-    history.last_word_end = line.cursor;
+    if (line.cursor > history.last_word_start) {
+        history.last_word_end = line.cursor;
+        state.undo.cursor_after[state.undo.count - 1] = line.cursor;
+    }
 }
 
 // ---- Keys ----
@@ -394,11 +402,7 @@ Outcome edit(EditState &state, int c) {
         remember_for_undo(state);
         kill(state, word_start_before(line, line.cursor), line.cursor);
         break;
-    case LAST_WORD:
-        if (!state.last_was_last_word)
-            remember_for_undo(state);
-        insert_last_word(state);
-        break;
+    case LAST_WORD: insert_last_word(state); break;
     case YANK_POP: yank_pop(state); break;
     case VI_EDITING: enter_vi_mode(state); break;
     default: break;
@@ -462,6 +466,9 @@ void start_line(EditState &state) {
 Outcome apply_key(EditState &state, int key) {
     state.bell = false;
     bool not_found = false;
+    // Ctrl-V in a search quotes the next byte into the text searched for.
+    if (state.search.on && key == 0x16)
+        return Outcome::LITERAL_NEXT;
     if (state.search.on && search_key(state.search, state.history, state.line, key, &not_found)) {
         state.bell = not_found;
         return Outcome::GOES_ON;
@@ -510,11 +517,17 @@ Outcome apply_pasted_key(EditState &state, int key) {
 }
 
 // Any byte, Enter's CR too, which the path reader then takes for white
-// space, as readline puts it in: as a typed byte, in the typing's undo step.
+// space, as readline puts it in: as a typed byte, in the typing's undo step;
+// while searching, into the text searched for.
 void insert_literal(EditState &state, int byte) {
-    if (byte != NO_KEY && state.vi.on && !state.vi.command)
+    state.bell = false;
+    if (byte == NO_KEY)
+        return;
+    if (state.search.on)
+        search_literal(state.search, state.history, state.line, byte, &state.bell);
+    else if (state.vi.on && !state.vi.command)
         (void)vi_type(state, byte);
-    else if (byte != NO_KEY)
+    else
         (void)type_byte(state, byte);
 }
 

@@ -249,6 +249,24 @@ void search_add(Search &search, History &history, Line &line, const char *text, 
     *not_found = search.failed;
 }
 
+// A byte added to the text, and the search made again from the line found.
+void search_type(Search &search, History &history, Line &line, char byte, bool *not_found) {
+    bool was_failing = search.failed && search.length > 0;
+    if (search.length < sizeof search.text)
+        search.text[search.length++] = byte;
+    std::memcpy(search.last, search.text, search.length);
+    search.last_length = search.length;
+    // A longer text is no more found: as readline, the bell, and the line
+    // and cursor as they are.
+    if (was_failing) {
+        set_search_prompt(search);
+        *not_found = true;
+        return;
+    }
+    search_from(search, history, line, search.found);
+    *not_found = search.failed;
+}
+
 }  // namespace
 
 void start_search(Search &search, History &history, Line &line, bool backwards) {
@@ -334,20 +352,7 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
         return true;
     }
     if (key >= 0x20 && key < 0x100 && key != 0x7F) {
-        bool was_failing = search.failed && search.length > 0;
-        if (search.length < sizeof search.text)
-            search.text[search.length++] = char(key);
-        std::memcpy(search.last, search.text, search.length);
-        search.last_length = search.length;
-        // A longer text is no more found: as readline, the bell, and the
-        // line and cursor as they are.
-        if (was_failing) {
-            set_search_prompt(search);
-            *not_found = true;
-            return true;
-        }
-        search_from(search, history, line, search.found);
-        *not_found = search.failed;
+        search_type(search, history, line, char(key), not_found);
         return true;
     }
     if (key == 0x19) {  // Ctrl-Y: the rest of the line after the match
@@ -370,6 +375,12 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     // only takes it.
     search.on = false;
     return key == IGNORED;
+}
+
+void search_literal(Search &search, History &history, Line &line, int byte, bool *not_found) {
+    *not_found = false;
+    if (byte >= 0 && byte < 0x100)
+        search_type(search, history, line, char(byte), not_found);
 }
 
 void remember_line(History &history, const Line &line) {

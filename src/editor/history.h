@@ -82,5 +82,9 @@ void start_search(Search &search, History &history, Line &line, bool backwards);
 // Ctrl-W adds the rest of the word at the match, and Ctrl-Y the rest of
 // the line after it, to the text searched for.
 bool search_key(Search &search, History &history, Line &line, int key, bool *not_found);
+// Ctrl-V's next byte while searching, whatever it is (a control byte too):
+// added to the text searched for, as readline 8.3 has it (readline 8.2
+// ended the search and put the byte in the line).
+void search_literal(Search &search, History &history, Line &line, int byte, bool *not_found);
 
 #endif
