@@ -368,6 +368,17 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"a.b..c d\" Left Left Left Left Left Left C-w", {}, "a.b..c d\033[D\033[D\033[D\033[D\033[D\033[D\027", {}, "ab..c d", 1},
         {"\"a.b..c d\" Left Left Left Left Left Left Left C-w", {}, "a.b..c d\033[D\033[D\033[D\033[D\033[D\033[D\033[D\027", {}, "a.b..c d", 1},
         {"\"a.b..c d\" Left Left Left Left Left Left Left Left C-w", {}, "a.b..c d\033[D\033[D\033[D\033[D\033[D\033[D\033[D\033[D\027", {}, "a.b..c d", 0},
+        {"\"abcabc\" Esc \"0\" \"t\" \"c\" \",\"", {}, "abcabc\0330tc,", {}, "abcabc", 1},
+        {"\"cabcab\" Esc \"0\" \"t\" \"c\" \",\"", {}, "cabcab\0330tc,", {}, "cabcab", 1},
+        {"\"abcabc\" Esc \"0\" \"t\" \"c\" \",\" \"x\"", {}, "abcabc\0330tc,x", {}, "acabc", 1},
+        {"\"abcabc\" Esc \"T\" \"a\" \",\"", {}, "abcabc\033Ta,", {}, "abcabc", 4},
+        {"\"abcabc abc\" Esc \"0\" \"f\" \"c\" \";\" \",\" \"x\"", {}, "abcabc abc\0330fc;,x", {}, "ababc abc", 2},
+        {"\"abcabc\" Esc \"0\" \"d\" \"t\" \"c\" \".\"", {}, "abcabc\0330dtc.", {}, "c", 0},
+        {"\"abc def\" Esc \"0\" \"c\" \"w\" \"X\" Esc \"$\" \"u\" \"U\"", {}, "abc def\0330cwX\033$uU", {}, "abc def", 3},
+        {"\"one two three\" Esc \"0\" \"y\" \"2\" \"w\" \"$\" \"p\"", {}, "one two three\0330y2w$p", {}, "one two threeone two ", 20},
+        {"\"a b c d e\" Esc \"0\" \"3\" \"w\" \"d\" \"2\" \"b\"", {}, "a b c d e\03303wd2b", {}, "a d e", 2},
+        {"\"(a(b)c)\" Esc \"0\" \"%\" \"x\"", {}, "(a(b)c)\0330%x", {}, "(a(b)c", 5},
+        {"\"(a(b)c)\" Esc \"0\" \"l\" \"l\" \"%\" \"x\"", {}, "(a(b)c)\0330ll%x", {}, "(a(bc)", 4},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);
