@@ -23,12 +23,26 @@ Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
   are paths, which they end; readline's history and completion words take
   a CR as a letter.
 
+With --vi both sides edit in vi mode (`set editing-mode vi` in the inputrc
+both are given): the lines are typed in vi's insert mode, with Esc and vi's
+commands among them (counts, c d y and their motions, f t r and their
+character, / and its text, history by k j G), and insert mode's keys.
+Left out there, each for its reason:
+- C-e in command mode, which readline's own map binds to emacs mode and
+  bash's read -e leaves unbound (the tool follows readline);
+- Esc while / or ? is typed: readline edits the text searched for in vi
+  mode of its own, the tool ends the search;
+- C-n and C-p in insert mode, menu completion, which the tool has not;
+- C-v in a search begun by C-r or C-s: the tool quotes the next key into
+  the text searched for, as readline 8.3 does; bash's readline 8.2 ends
+  the search.
+
 A difference is shrunk to a short sequence and printed in the notation
 `"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
 side read. A new seed each run, printed; MZINSPECT_RL_SEED=S (or --seed S)
 plays a run again.
 
-Usage: readline_diff.py MZINSPECT [--count N] [--seed S] [--jobs J]"""
+Usage: readline_diff.py MZINSPECT [--count N] [--seed S] [--jobs J] [--vi]"""
 import argparse
 import multiprocessing
 import os
@@ -51,6 +65,7 @@ KEYS = {
     "M-.": b"\x1b.", "C-r": b"\x12", "C-s": b"\x13", "C-g": b"\x07", "Up": b"\x1b[A", "Down": b"\x1b[B",
     "C-p": b"\x10", "C-n": b"\x0e", "Tab": b"\t", "C-l": b"\x0c",
     "C-v Tab": b"\x16\t", "C-v Enter": b"\x16\r", "C-v x": b"\x16x",
+    "Esc": b"\x1b",
 }
 # The folder both sides run in: folders only, two with a start in common.
 FOLDERS = ["alpha", "alpine", "beta", "x y"]
@@ -75,8 +90,85 @@ def sequence(rng):
     return pieces
 
 
+# vi's commands: motions (an operator takes one after it), the commands that
+# stand alone, and those that go on in insert mode; a "?" is a character
+# drawn from LETTERS.
+VI_MOTIONS = ["w", "W", "b", "B", "e", "E", "0", "^", "$", "%", "|", "h", "l", " ", "f?", "F?", "t?", "T?",
+              ";", ","]
+VI_COMMANDS = ["x", "X", "~", "p", "P", "u", "U", ".", "k", "j", "G", "n", "N", "D", "Y", "dd", "yy", "r?", "#"]
+VI_INSERTS = ["i", "a", "A", "I", "C", "s", "S", "cc", "R"]
+VI_INSERT_KEYS = ["C-w", "C-u", "BS", "Left", "Right", "C-v x", "Tab", "Up", "Down", "C-t", "C-y", "Del", "Home",
+                  "End", "C-r", "C-_"]
+
+
+def text_piece(rng):
+    text = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 4)))
+    if rng.random() < 0.1:
+        text += "文"
+    if rng.random() < 0.3:
+        text += " "
+    return text
+
+
+def vi_command(rng):
+    """One command of vi's command mode, as typed text, and whether it goes
+    on in insert mode."""
+    count = rng.choice(["2", "3"]) if rng.random() < 0.2 else ""
+    kind = rng.random()
+    if kind < 0.35:
+        command, inserts = rng.choice(VI_MOTIONS), False
+    elif kind < 0.55:
+        operator = rng.choice("cdy")
+        command, inserts = operator + rng.choice(VI_MOTIONS), operator == "c"
+    elif kind < 0.8:
+        command, inserts = rng.choice(VI_COMMANDS), False
+    else:
+        command, inserts = rng.choice(VI_INSERTS), True
+    command = "".join(rng.choice(LETTERS.replace(" ", "")) if c == "?" else c for c in command)
+    return count + command, inserts
+
+
+def vi_sequence(rng):
+    pieces = []
+    for _ in range(rng.randint(1, 3)):
+        pieces.append(text_piece(rng))
+        inserting = True
+        for _ in range(rng.randint(1, 6)):
+            if inserting and rng.random() < 0.5:
+                pieces.append(rng.choice(VI_INSERT_KEYS) if rng.random() < 0.4 else text_piece(rng))
+                continue
+            if inserting:
+                pieces.append("Esc")
+                inserting = False
+            if rng.random() < 0.1:
+                pieces += ["/", text_piece(rng).strip() or "a", "|"]
+                continue
+            command, inserting = vi_command(rng)
+            pieces.append(command)
+            if inserting:
+                pieces.append(text_piece(rng))
+        pieces.append("|")
+    return pieces
+
+
+def quoted_in_search(pieces):
+    """Whether a C-v comes in a search: after C-r or C-s, with only typed
+    text between."""
+    searching = False
+    for piece in pieces:
+        if piece in ("C-r", "C-s"):
+            searching = True
+        elif piece.startswith("C-v") and searching:
+            return True
+        elif piece in KEYS or piece == "|":
+            searching = False
+    return False
+
+
 def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
+    if VI and quoted_in_search(pieces):
+        return "C-v in a search: quoted into the text searched for, as readline 8.3 does"
     if ("M-." in pieces or "Tab" in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     return None
@@ -128,6 +220,9 @@ def names_a_readable_file(folder, word):
     return os.path.isfile(path) and os.access(path, os.R_OK)
 
 
+VI = False
+
+
 def play(program, pieces):
     top = tempfile.mkdtemp(prefix="mzinspect-rl-")
     folder = os.path.join(top, "folders")
@@ -136,6 +231,8 @@ def play(program, pieces):
             os.makedirs(os.path.join(folder, name))
         with open(os.path.join(top, "inputrc"), "w") as f:
             f.write("set revert-all-at-newline on\n")
+            if VI:
+                f.write("set editing-mode vi\n")
         env = {"PATH": "/usr/bin:/bin", "HOME": top, "TERM": "xterm-256color", "LANG": "C.UTF-8",
                "LC_ALL": "C.UTF-8", "NO_COLOR": "1", "INPUTRC": os.path.join(top, "inputrc")}
         keys = keys_of(pieces)
@@ -169,11 +266,13 @@ def shrink(program, pieces):
 
 
 def one(arguments):
-    program, seed = arguments
+    global VI
+    program, seed, VI = arguments
     rng = random.Random(seed)
-    pieces = sequence(rng)
+    make = vi_sequence if VI else sequence
+    pieces = make(rng)
     while left_out(pieces):
-        pieces = sequence(rng)
+        pieces = make(rng)
     bash, tool = play(program, pieces)
     return seed, pieces, bash, tool
 
@@ -184,11 +283,14 @@ def main():
     parser.add_argument("--count", type=int, default=100)
     parser.add_argument("--seed", type=int, default=int(os.environ.get("MZINSPECT_RL_SEED", random.randrange(1 << 30))))
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--vi", action="store_true")
     args = parser.parse_args()
+    global VI
+    VI = args.vi
     program = os.path.abspath(args.program)
-    print("readline_diff: seed %d, %d sequences" % (args.seed, args.count))
+    print("readline_diff: seed %d, %d sequences%s" % (args.seed, args.count, " in vi mode" if VI else ""))
     with multiprocessing.Pool(args.jobs) as pool:
-        results = pool.map(one, [(program, args.seed + i) for i in range(args.count)])
+        results = pool.map(one, [(program, args.seed + i, VI) for i in range(args.count)])
     apart = [seed for seed, pieces, bash, tool in results if bash != tool and left_out_after(pieces, bash)]
     differing = [(seed, pieces, bash, tool) for seed, pieces, bash, tool in results
                  if bash != tool and seed not in apart]

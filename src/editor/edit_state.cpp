@@ -423,6 +423,10 @@ Outcome emacs_key(EditState &state, int key) {
     return edit(state, key);
 }
 
+Outcome type_key(EditState &state, int byte) {
+    return type_byte(state, byte) ? Outcome::GOES_ON : Outcome::LINE_FULL;
+}
+
 bool put_text(EditState &state, const char *text, std::size_t length) {
     if (state.line.length + length >= LINE_SIZE)
         return false;

@@ -235,91 +235,116 @@ void clamp_cursor(EditState &state) {
         line.cursor = last_character(line);
 }
 
-// Insert mode, from a command (the step of a change it made, where it made
-// one, is the insert's).
-void begin_insert(EditState &state, bool step_made) {
+// Insert mode, from a command. Its undo steps begin at `first_step` (the
+// step of the change that the command made, where it made one): within the
+// insert they are emacs mode's, for C-_; at Esc they become one, for u.
+void begin_insert(EditState &state, int first_step) {
     ViState &vi = state.vi;
     vi.command = false;
-    vi.step_made = step_made && !vi.replaying;
+    vi.step_made = false;
     vi.replacing = false;
     vi.first_insert = false;
+    vi.insert_first_step = first_step;
+    vi.insert_record_at = vi.recording.length;
+    state.undo.typed_end = Undo::NO_TYPING;
 }
 
-// The insert's change to be made: its one step, made at its first change.
-void insert_changes(EditState &state) {
+// R's typing: one step, made at its first change.
+void replace_changes(EditState &state) {
     if (!state.vi.step_made && !state.vi.replaying)
         remember_step(state);
     state.vi.step_made = true;
 }
 
-// Esc: the insert ends, the cursor goes back one character. The typing the
-// line began with is forgotten for undo, as readline forgets it: u and U
-// then go back to the line as it stood at this Esc.
+// The steps of the line shown from `from` on, taken out.
+void drop_steps_from(Undo &undo, int from, int line) {
+    int kept = from;
+    for (int step = from; step < undo.count; ++step) {
+        if (undo.line_of[step] == line)
+            continue;
+        if (kept != step) {
+            std::memcpy(undo.text[kept], undo.text[step], undo.length[step]);
+            undo.length[kept] = undo.length[step];
+            undo.cursor[kept] = undo.cursor[step];
+            undo.cursor_after[kept] = undo.cursor_after[step];
+            undo.line_of[kept] = undo.line_of[step];
+        }
+        ++kept;
+    }
+    undo.count = kept;
+}
+
+// What '.' puts in again of an insert, as readline keeps it: the text of
+// its last undo step of typing (a run of up to 20 bytes, or a character
+// beyond ASCII and what follows it), as it stood when that step ended.
+void record_typing(EditState &state, int first) {
+    ViState &vi = state.vi;
+    const Undo &undo = state.undo;
+    if (!vi.recording_on || vi.replaying)
+        return;
+    for (int step = undo.count - 1; step >= first; --step) {
+        if (undo.line_of[step] != state.history.recalled)
+            continue;
+        bool newest = step == undo.count - 1;
+        std::size_t start = newest ? undo.typed_start : undo.step_typed_start[step];
+        std::size_t end = newest ? undo.typed_end : undo.step_typed_end[step];
+        if (end == Undo::NO_TYPING)
+            continue;
+        // The line as that step left it: the line now for the newest, else
+        // as the step after it found it.
+        const char *text = newest ? state.line.text : undo.text[step + 1];
+        std::size_t length = newest ? state.line.length : undo.length[step + 1];
+        if (start > end || end > length)
+            return;
+        for (std::size_t at = start; at < end; ++at)
+            record(vi, (unsigned char)text[at]);
+        return;
+    }
+}
+
+// Esc: the insert ends, the cursor goes back one character, and the
+// insert's steps become one. The typing the line began with is forgotten
+// for undo, as readline forgets it: u and U then go back to the line as it
+// stood at this Esc. What '.' puts in again is the text typed after the
+// last key that was not typing.
 void end_insert(EditState &state) {
     ViState &vi = state.vi;
     Undo &undo = state.undo;
-    if (vi.step_made && undo.count > 0)
-        undo.cursor_after[undo.count - 1] = state.line.cursor;
+    int first = vi.insert_first_step < undo.count ? vi.insert_first_step : undo.count;
+    if (!vi.replacing)
+        record_typing(state, first);
     if (vi.first_insert) {
-        for (int step = undo.count - 1; step >= 0; --step)
-            if (undo.line_of[step] == state.history.recalled) {
-                for (int after = step; after + 1 < undo.count; ++after) {
-                    std::memcpy(undo.text[after], undo.text[after + 1], undo.length[after + 1]);
-                    undo.length[after] = undo.length[after + 1];
-                    undo.cursor[after] = undo.cursor[after + 1];
-                    undo.cursor_after[after] = undo.cursor_after[after + 1];
-                    undo.line_of[after] = undo.line_of[after + 1];
-                }
-                --undo.count;
-            }
+        drop_steps_from(undo, 0, state.history.recalled);
+    } else if (undo.count > first) {
+        undo.count = first + 1;
+        undo.cursor_after[first] = state.line.cursor;
     }
+    undo.typed_end = Undo::NO_TYPING;
+    vi.empty_insert = vi.recording.length <= vi.insert_record_at;
     vi.first_insert = false;
     vi.step_made = false;
     vi.replacing = false;
     vi.command = true;
     if (!(vi.replaying && vi.replay_keeps_cursor) && state.line.cursor > 0)
         state.line.cursor = prev(state.line, state.line.cursor);
+    record(vi, ESCAPE);
+    vi.recording.empty_insert = vi.empty_insert;
     finish_recording(vi);
-}
-
-// A key of emacs mode in an insert: its changes go in the insert's step.
-Outcome emacs_in_insert(EditState &state, int key) {
-    Undo &undo = state.undo;
-    int steps = undo.count;
-    std::size_t length = state.line.length, cursor = state.line.cursor;
-    char before[LINE_SIZE];
-    std::memcpy(before, state.line.text, length);
-    Outcome outcome = emacs_key(state, key);
-    undo.count = steps;
-    undo.typed_end = Undo::NO_TYPING;
-    bool changed = state.line.length != length || std::memcmp(before, state.line.text, length) != 0;
-    if (changed && !state.vi.step_made && !state.vi.replaying) {
-        // The step as the line stood before the key.
-        std::size_t now_length = state.line.length, now_cursor = state.line.cursor;
-        char now[LINE_SIZE];
-        std::memcpy(now, state.line.text, now_length);
-        std::memcpy(state.line.text, before, length);
-        state.line.length = length;
-        state.line.cursor = cursor;
-        insert_changes(state);
-        std::memcpy(state.line.text, now, now_length);
-        state.line.length = now_length;
-        state.line.cursor = now_cursor;
-    }
-    return outcome;
 }
 
 // A byte typed in an insert, or over the line in R.
 Outcome type_in_insert(EditState &state, int byte) {
     ViState &vi = state.vi;
     Line &line = state.line;
+    if (!vi.replacing)
+        return type_key(state, byte);
     if (line.length + 1 >= LINE_SIZE && line.cursor == line.length)
         return Outcome::LINE_FULL;
-    insert_changes(state);
+    replace_changes(state);
     bool lead = (byte & 0xC0) != 0x80;
-    if (vi.replacing && lead && vi.replaced_length < sizeof vi.replaced) {
-        // What the character takes the place of: one byte, its length, then
-        // the character (none past the line's end).
+    if (lead && vi.replaced_length < sizeof vi.replaced) {
+        // What the character takes the place of: the character (none past
+        // the line's end), then one byte, its length.
         std::size_t size = line.cursor < line.length ? next(line, line.cursor) - line.cursor : 0;
         if (vi.replaced_length + 1 + size <= sizeof vi.replaced) {
             std::memcpy(vi.replaced + vi.replaced_length, line.text + line.cursor, size);
@@ -357,18 +382,33 @@ void replace_back(EditState &state) {
 Outcome insert_key(EditState &state, int key) {
     ViState &vi = state.vi;
     Line &line = state.line;
+    bool typing = key >= 0 && key < 0x100 && key != 0x7F &&
+                  (key >= 0x20 || !std::strchr("\x04\x08\t\n\r\x0e\x10\x12\x13\x14\x15\x16\x17\x19\x1f", key));
+    if (typing) {
+        if (vi.replacing)
+            record(vi, key);
+        return type_in_insert(state, key);
+    }
     switch (key) {
     case ESCAPE: end_insert(state); return Outcome::GOES_ON;
-    case 0x1F:  // C-_: what this insert changed, undone
-        if (vi.step_made && undo_step(state))
-            vi.step_made = false;
-        else
+    case 0x1F: {  // C-_: the insert's own steps alone
+        Undo &undo = state.undo;
+        if (vi.replacing) {
+            if (vi.step_made && undo_step(state))
+                vi.step_made = false;
+            else
+                state.bell = true;
+        } else if (undo.count > vi.insert_first_step || vi.first_insert) {
+            undo_step(state);
+        } else {
             state.bell = true;
+        }
         return Outcome::GOES_ON;
+    }
     case 0x17: {  // C-w
         std::size_t from = rubout_start(line, line.cursor);
         if (from < line.cursor) {
-            insert_changes(state);
+            remember_step(state);
             state.last_was_kill = false;
             kill_text(state, from, line.cursor);
         }
@@ -380,22 +420,15 @@ Outcome insert_key(EditState &state, int key) {
             replace_back(state);
             return Outcome::GOES_ON;
         }
-        return emacs_in_insert(state, key);
+        return emacs_key(state, key);
     case 0x04:  // C-d: the end of input on an empty line
         if (line.length == 0)
             return Outcome::INPUT_ENDED;
-        return emacs_in_insert(state, DELETE);
-    case '\r': case '\n': case '\t': case 0x12: case 0x13: case 0x14: case 0x15: case 0x16: case 0x19:
-    case UP: case DOWN: case LEFT: case RIGHT: case HOME: case END: case DELETE: case WORD_LEFT:
-    case WORD_RIGHT: case PASTE_START:
-        return emacs_in_insert(state, key);
+        return emacs_key(state, DELETE);
     case 0x0E: case 0x10:  // menu completion, which the tool has not
         state.bell = true;
         return Outcome::GOES_ON;
-    default:
-        if (key >= 0 && key < 0x100)
-            return type_in_insert(state, key);
-        return Outcome::GOES_ON;
+    default: return emacs_key(state, key);
     }
 }
 
@@ -439,10 +472,7 @@ void operate(EditState &state, int op, std::size_t from, std::size_t to) {
     else
         state.line.cursor = from;
     if (op == 'c') {
-        state.vi.step_made = false;
-        begin_insert(state, true);
-        if (state.undo.count == steps && !state.vi.replaying)
-            state.vi.step_made = false;
+        begin_insert(state, steps);
         return;
     }
     end_change(state, steps);
@@ -736,6 +766,16 @@ bool take_waited_byte(ViState &vi, int key) {
     return got != std::size_t(-2) || vi.waited_length == sizeof vi.waited;
 }
 
+// c whose motion cannot move still goes on in insert mode; where the
+// motion looks forward for a character or a bracket (f t ; , %), readline
+// takes the character under the cursor first.
+void change_over_failed_motion(EditState &state, bool takes_character) {
+    int steps = begin_change(state);
+    if (takes_character && state.line.cursor < state.line.length)
+        kill_range(state, state.line.cursor, next(state.line, state.line.cursor));
+    begin_insert(state, steps);
+}
+
 Outcome waited_key(EditState &state, int key) {
     ViState &vi = state.vi;
     if (key == ESCAPE || key < 0 || key >= 0x100) {
@@ -757,10 +797,13 @@ Outcome waited_key(EditState &state, int key) {
     std::memcpy(vi.search_char, vi.waited, vi.waited_length);
     vi.search_length = vi.waited_length;
     std::size_t to;
-    if (find_character(state.line, kind, vi.waited, vi.waited_length, count, state.line.cursor, &to))
+    if (find_character(state.line, kind, vi.waited, vi.waited_length, count, state.line.cursor, &to)) {
         do_motion(state, to, kind == 'f' || kind == 't');
-    else if (vi.op != 0)
-        vi.recording_on = false;
+    } else if (vi.op == 'c') {
+        change_over_failed_motion(state, kind == 'f' || kind == 't');
+    } else if (vi.op != 0) {
+        finish_recording(vi);
+    }
     reset_command(vi);
     return Outcome::GOES_ON;
 }
@@ -780,13 +823,20 @@ void play_again(EditState &state, int typed_count) {
     vi.replay_keeps_cursor = first == 'c' || first == 's' || first == 'S' || first == 'C';
     reset_command(vi);
     vi.count = change.count;
-    for (int i = 0; i < change.length; ++i)
+    // An insert that typed nothing is played as insert mode entered.
+    int keys = change.empty_insert ? change.length - 1 : change.length;
+    for (int i = 0; i < keys; ++i)
         vi_key(state, change.keys[i]);
-    // An insert left open (its Esc was not recorded) ends here.
-    if (!vi.command)
-        end_insert(state);
     vi.replaying = false;
+    if (state.undo.count > steps + 1)
+        state.undo.count = steps + 1;
+    if (!vi.command)
+        vi.insert_first_step = steps;
     end_change(state, steps);
+}
+
+bool is_motion(int key) {
+    return key != 0 && key < 0x100 && std::strchr("wWbBeE0^$hl |%\x08", key) != nullptr;
 }
 
 bool is_change(int key) {
@@ -835,8 +885,10 @@ Outcome command_key(EditState &state, int key) {
             if (vi.search_kind != 0 &&
                 find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to))
                 do_motion(state, to, kind == 'f' || kind == 't');
+            else if (op == 'c')
+                change_over_failed_motion(state, true);
             else
-                vi.recording_on = false;
+                finish_recording(vi);
         } else if (op == 'c' && (key == 'w' || key == 'W') && line.cursor < line.length) {
             // cw: to the end of the word, not over the blanks after it; on
             // a blank, that blank alone.
@@ -847,8 +899,12 @@ Outcome command_key(EditState &state, int key) {
             do_motion(state, to, false);
         } else if (motion(state, key, count, true, &to, &inclusive)) {
             do_motion(state, to, inclusive);
+        } else if (op == 'c' && is_motion(key)) {
+            change_over_failed_motion(state, key == '%');
         } else {
-            vi.recording_on = false;
+            // readline keeps even an operator whose motion is no motion as
+            // the change '.' plays again.
+            finish_recording(vi);
             state.bell = key == ESCAPE;
         }
         reset_command(vi);
@@ -905,19 +961,19 @@ Outcome command_key(EditState &state, int key) {
                 end = next(line, end);
             kill_range(state, line.cursor, end);
         }
-        begin_insert(state, state.undo.count > steps);
+        begin_insert(state, steps);
         break;
     }
-    case 'i': begin_insert(state, false); break;
+    case 'i': begin_insert(state, state.undo.count); break;
     case 'a':
         if (line.length > 0)
             line.cursor = next(line, line.cursor);
-        begin_insert(state, false);
+        begin_insert(state, state.undo.count);
         break;
-    case 'A': line.cursor = line.length; begin_insert(state, false); break;
-    case 'I': line.cursor = 0; begin_insert(state, false); break;
+    case 'A': line.cursor = line.length; begin_insert(state, state.undo.count); break;
+    case 'I': line.cursor = 0; begin_insert(state, state.undo.count); break;
     case 'R':
-        begin_insert(state, false);
+        begin_insert(state, state.undo.count);
         vi.replacing = true;
         vi.replaced_length = 0;
         vi.replace_start = line.cursor;
@@ -1022,14 +1078,14 @@ Outcome vi_key(EditState &state, int key) {
     ViState &vi = state.vi;
     if (vi.searching)
         return search_typing_key(state, key);
-    if (!vi.command) {
-        record(vi, key);
+    if (!vi.command)
         return insert_key(state, key);
-    }
     return command_key(state, key);
 }
 
 Outcome vi_type(EditState &state, int byte) {
+    if (state.vi.replacing)
+        record(state.vi, byte);
     return type_in_insert(state, byte);
 }
 
@@ -1040,10 +1096,12 @@ void start_vi_line(EditState &state) {
     vi.searching = false;
     vi.step_made = false;
     vi.first_insert = true;
+    vi.insert_first_step = state.undo.count;
     reset_command(vi);
     // The typing the line begins with is a change for '.', as if after i.
     if (vi.on)
         start_recording(vi, 'i', 0);
+    vi.insert_record_at = vi.recording.length;
 }
 
 void enter_vi_mode(EditState &state) {
@@ -1051,6 +1109,8 @@ void enter_vi_mode(EditState &state) {
     state.vi.command = false;
     state.vi.step_made = false;
     state.vi.first_insert = false;
+    state.vi.insert_first_step = state.undo.count;
+    state.vi.insert_record_at = state.vi.recording.length;
     reset_command(state.vi);
 }
 

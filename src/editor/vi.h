@@ -22,6 +22,8 @@ struct ViChange {
     int count = 0;
     // The keys did not fit: '.' does nothing.
     bool too_long = false;
+    // It began an insert that typed nothing: '.' enters insert mode.
+    bool empty_insert = false;
 };
 
 struct ViState {
@@ -48,11 +50,16 @@ struct ViState {
     int search_kind = 0;
     char search_char[8];
     std::size_t search_length = 0;
-    // The insert under way: whether its one undo step is made yet (it is
+    // The insert under way: whether R's one undo step is made yet (it is
     // made at its first change), and whether it is the one each line
     // begins in, whose typing readline forgets for undo at its Esc.
     bool step_made = false;
     bool first_insert = false;
+    // The insert's first undo step, and where its typing begins in the
+    // change recorded; whether it typed nothing.
+    int insert_first_step = 0;
+    int insert_record_at = 0;
+    bool empty_insert = false;
     // The change being recorded, and the last one, for '.'; and whether
     // '.' is playing one again (its keys then make no step of their own
     // and are not recorded).
