@@ -165,8 +165,24 @@ def quoted_in_search(pieces):
     return False
 
 
+def escape_in_vi_search(pieces):
+    """Whether an Esc comes while vi's / is typed: after a "/" in command
+    mode, before the Enter that ends it."""
+    searching = False
+    for piece in pieces:
+        if piece == "/":
+            searching = True
+        elif piece == "|":
+            searching = False
+        elif piece == "Esc" and searching:
+            return True
+    return False
+
+
 def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
+    if VI and escape_in_vi_search(pieces):
+        return "Esc while / is typed: readline edits the text searched for in vi mode"
     if VI and quoted_in_search(pieces):
         return "C-v in a search: quoted into the text searched for, as readline 8.3 does"
     if ("M-." in pieces or "Tab" in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):

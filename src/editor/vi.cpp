@@ -86,6 +86,12 @@ std::size_t word_back(const Line &line, std::size_t at, int count, bool big) {
     return at;
 }
 
+// C-w's letters: vi's, and, unlike vi's motions, a character beyond ASCII
+// too.
+bool rubout_letter(const Line &line, std::size_t at) {
+    return (unsigned char)line.text[at] >= 0x80 || class_at(line, at, false) == LETTER;
+}
+
 // C-w in either mode (readline's vi-unix-word-rubout): at the line's end
 // the blanks before the cursor first; then the letters before it, or else
 // all that are not letters, blanks too. Letters before a character that is
@@ -97,10 +103,10 @@ std::size_t rubout_start(const Line &line, std::size_t at) {
             at = prev(line, at);
     if (at == 0)
         return 0;
-    bool letters = class_at(line, prev(line, at), false) == LETTER;
-    if (letters && !at_end && class_at(line, at, false) != LETTER)
+    bool letters = rubout_letter(line, prev(line, at));
+    if (letters && !at_end && !rubout_letter(line, at))
         return at;
-    while (at > 0 && (class_at(line, prev(line, at), false) == LETTER) == letters)
+    while (at > 0 && rubout_letter(line, prev(line, at)) == letters)
         at = prev(line, at);
     return at;
 }
@@ -143,28 +149,32 @@ bool match_bracket(const Line &line, std::size_t from, std::size_t *to, bool *mo
     return false;
 }
 
-// f F t T: the count'th character `ch` after (or before) the cursor; t and T
-// stop one short of it. readline's ; and , after t or T look from the
-// character after the cursor, and so may find the same one again.
+// f F t T: the count'th character `ch` after (or before) the cursor, or
+// the last there is where fewer are (as readline's); t and T stop one short
+// of it. readline's ; and , after t or T look from the character after the
+// cursor, and so may find the same one again.
 bool find_character(const Line &line, int kind, const char *ch, std::size_t length, int count, std::size_t from,
                     std::size_t *to) {
     bool forward = kind == 'f' || kind == 't';
     std::size_t at = from;
-    for (int i = 0; i < count; ++i) {
-        for (;;) {
-            if (forward) {
-                at = next(line, at);
-                if (at >= line.length)
-                    return false;
-            } else {
-                if (at == 0)
-                    return false;
-                at = prev(line, at);
-            }
-            if (next(line, at) - at == length && std::memcmp(line.text + at, ch, length) == 0)
+    int found = 0;
+    for (std::size_t look = from; found < count;) {
+        if (forward) {
+            look = next(line, look);
+            if (look >= line.length)
                 break;
+        } else {
+            if (look == 0)
+                break;
+            look = prev(line, look);
+        }
+        if (next(line, look) - look == length && std::memcmp(line.text + look, ch, length) == 0) {
+            at = look;
+            ++found;
         }
     }
+    if (found == 0)
+        return false;
     if (kind == 't')
         at = prev(line, at);
     else if (kind == 'T')
@@ -245,7 +255,6 @@ void begin_insert(EditState &state, int first_step) {
     vi.replacing = false;
     vi.first_insert = false;
     vi.insert_first_step = first_step;
-    vi.insert_record_at = vi.recording.length;
     state.undo.typed_end = Undo::NO_TYPING;
 }
 
@@ -274,13 +283,15 @@ void drop_steps_from(Undo &undo, int from, int line) {
     undo.count = kept;
 }
 
-// What '.' puts in again of an insert, as readline keeps it: the text of
-// its last undo step of typing (a run of up to 20 bytes, or a character
-// beyond ASCII and what follows it), as it stood when that step ended.
+// What '.' puts in again after the command that began an insert, as
+// readline keeps it: the text of the last insert's last undo step of typing
+// (a run of up to 20 bytes, or a character beyond ASCII and what follows
+// it), as it stood when that step ended. An insert that typed nothing
+// leaves the text before it.
 void record_typing(EditState &state, int first) {
     ViState &vi = state.vi;
     const Undo &undo = state.undo;
-    if (!vi.recording_on || vi.replaying)
+    if (vi.replaying)
         return;
     for (int step = undo.count - 1; step >= first; --step) {
         if (undo.line_of[step] != state.history.recalled)
@@ -294,12 +305,16 @@ void record_typing(EditState &state, int first) {
         // as the step after it found it.
         const char *text = newest ? state.line.text : undo.text[step + 1];
         std::size_t length = newest ? state.line.length : undo.length[step + 1];
-        if (start > end || end > length)
-            return;
-        for (std::size_t at = start; at < end; ++at)
-            record(vi, (unsigned char)text[at]);
+        if (start >= end || end > length)
+            break;
+        std::memcpy(vi.inserted, text + start, end - start);
+        vi.inserted_length = end - start;
         return;
     }
+    // An insert begun by a command that typed nothing: '.' types nothing
+    // after it; the one a line begins with leaves the text before it.
+    if (!vi.first_insert)
+        vi.inserted_length = 0;
 }
 
 // Esc: the insert ends, the cursor goes back one character, and the
@@ -320,16 +335,20 @@ void end_insert(EditState &state) {
         undo.cursor_after[first] = state.line.cursor;
     }
     undo.typed_end = Undo::NO_TYPING;
-    vi.empty_insert = vi.recording.length <= vi.insert_record_at;
     vi.first_insert = false;
     vi.step_made = false;
     vi.replacing = false;
     vi.command = true;
     if (!(vi.replaying && vi.replay_keeps_cursor) && state.line.cursor > 0)
         state.line.cursor = prev(state.line, state.line.cursor);
-    record(vi, ESCAPE);
-    vi.recording.empty_insert = vi.empty_insert;
     finish_recording(vi);
+}
+
+// R's typing is what '.' types again after R.
+void replaced_typing(EditState &state, int byte) {
+    ViState &vi = state.vi;
+    if (!vi.replaying && vi.inserted_length < sizeof vi.inserted)
+        vi.inserted[vi.inserted_length++] = char(byte);
 }
 
 // A byte typed in an insert, or over the line in R.
@@ -386,7 +405,7 @@ Outcome insert_key(EditState &state, int key) {
                   (key >= 0x20 || !std::strchr("\x04\x08\t\n\r\x0e\x10\x12\x13\x14\x15\x16\x17\x19\x1f", key));
     if (typing) {
         if (vi.replacing)
-            record(vi, key);
+            replaced_typing(state, key);
         return type_in_insert(state, key);
     }
     switch (key) {
@@ -428,6 +447,13 @@ Outcome insert_key(EditState &state, int key) {
     case 0x0E: case 0x10:  // menu completion, which the tool has not
         state.bell = true;
         return Outcome::GOES_ON;
+    case '\r':
+    case '\n':
+        // Enter ends the insert too: its typing is what '.' puts in again.
+        if (!vi.replacing)
+            record_typing(state, vi.insert_first_step);
+        finish_recording(vi);
+        return emacs_key(state, key);
     default: return emacs_key(state, key);
     }
 }
@@ -464,6 +490,7 @@ void operate(EditState &state, int op, std::size_t from, std::size_t to) {
     if (op == 'y') {
         if (from < to)
             copy_to_ring(state, from, to);
+        finish_recording(state.vi);
         return;
     }
     int steps = begin_change(state);
@@ -823,10 +850,19 @@ void play_again(EditState &state, int typed_count) {
     vi.replay_keeps_cursor = first == 'c' || first == 's' || first == 'S' || first == 'C';
     reset_command(vi);
     vi.count = change.count;
-    // An insert that typed nothing is played as insert mode entered.
-    int keys = change.empty_insert ? change.length - 1 : change.length;
-    for (int i = 0; i < keys; ++i)
+    for (int i = 0; i < change.length; ++i)
         vi_key(state, change.keys[i]);
+    // A command that began an insert: the last insert's text (as many times
+    // as a count typed before '.' asks, after i, a, A or I: after c, s, S
+    // or C the count was the command's), then Esc; with no text, insert
+    // mode goes on.
+    if (!vi.command && vi.inserted_length > 0) {
+        bool repeats = typed_count > 0 && std::strchr("iaAI", first) != nullptr;
+        for (int i = 0; i < (repeats ? typed_count : 1); ++i)
+            for (std::size_t at = 0; at < vi.inserted_length; ++at)
+                vi_type(state, (unsigned char)vi.inserted[at]);
+        end_insert(state);
+    }
     vi.replaying = false;
     if (state.undo.count > steps + 1)
         state.undo.count = steps + 1;
@@ -840,7 +876,7 @@ bool is_motion(int key) {
 }
 
 bool is_change(int key) {
-    return key != 0 && std::strchr("xXsSrR~iaAIcdCDpP", key) != nullptr;
+    return key != 0 && key < 0x100 && std::strchr("xXsSrR~iaAIcdyCDYpP", key) != nullptr;
 }
 
 Outcome command_key(EditState &state, int key) {
@@ -976,6 +1012,8 @@ Outcome command_key(EditState &state, int key) {
         begin_insert(state, state.undo.count);
         vi.replacing = true;
         vi.replaced_length = 0;
+        if (!vi.replaying)
+            vi.inserted_length = 0;
         vi.replace_start = line.cursor;
         break;
     case '~': toggle_case(state, count); finish_recording(vi); break;
@@ -1085,7 +1123,7 @@ Outcome vi_key(EditState &state, int key) {
 
 Outcome vi_type(EditState &state, int byte) {
     if (state.vi.replacing)
-        record(state.vi, byte);
+        replaced_typing(state, byte);
     return type_in_insert(state, byte);
 }
 
@@ -1098,10 +1136,7 @@ void start_vi_line(EditState &state) {
     vi.first_insert = true;
     vi.insert_first_step = state.undo.count;
     reset_command(vi);
-    // The typing the line begins with is a change for '.', as if after i.
-    if (vi.on)
-        start_recording(vi, 'i', 0);
-    vi.insert_record_at = vi.recording.length;
+    vi.recording_on = false;
 }
 
 void enter_vi_mode(EditState &state) {
@@ -1110,7 +1145,6 @@ void enter_vi_mode(EditState &state) {
     state.vi.step_made = false;
     state.vi.first_insert = false;
     state.vi.insert_first_step = state.undo.count;
-    state.vi.insert_record_at = state.vi.recording.length;
     reset_command(state.vi);
 }
 

@@ -13,17 +13,15 @@ struct EditState;
 enum class Outcome;
 
 // The keys of one change, to be played again by '.': the key that began it
-// and the rest (its motion, its character, the text typed in the insert it
-// began, up to Esc), without the count before it, which is kept apart.
+// and the rest (its motion, its character), without the count before it,
+// which is kept apart. Before any, readline's '.' is i's.
 struct ViChange {
     static constexpr int KEYS = 256;
-    int keys[KEYS];
-    int length = 0;
+    int keys[KEYS] = {'i'};
+    int length = 1;
     int count = 0;
     // The keys did not fit: '.' does nothing.
     bool too_long = false;
-    // It began an insert that typed nothing: '.' enters insert mode.
-    bool empty_insert = false;
 };
 
 struct ViState {
@@ -55,11 +53,11 @@ struct ViState {
     // begins in, whose typing readline forgets for undo at its Esc.
     bool step_made = false;
     bool first_insert = false;
-    // The insert's first undo step, and where its typing begins in the
-    // change recorded; whether it typed nothing.
+    // The insert's first undo step; and the text '.' puts in again after a
+    // command that begins an insert (what the last insert typed).
     int insert_first_step = 0;
-    int insert_record_at = 0;
-    bool empty_insert = false;
+    char inserted[8192];
+    std::size_t inserted_length = 0;
     // The change being recorded, and the last one, for '.'; and whether
     // '.' is playing one again (its keys then make no step of their own
     // and are not recorded).
