@@ -36,7 +36,7 @@ Edited type_vi_keys(const std::vector<std::string> &history, const std::string &
     Edited edited;
     for (int key; (key = next_key()) != NO_KEY;) {
         Outcome outcome = in_paste() ? apply_pasted_key(*state, key) : apply_key(*state, key);
-        set_escape_alone(state->vi.on);
+        set_escape_alone(state->vi.on, state->vi.replacing);
         if (outcome == Outcome::ENTERED) {
             edited.entered.emplace_back(state->line.text, state->line.length);
             remember_line(*state);

@@ -18,6 +18,7 @@ struct Keys {
     bool in_paste = false;
     void (*redraw)() = nullptr;
     bool escape_alone = false;
+    bool escape_always_alone = false;
 };
 Keys keys;
 
@@ -33,7 +34,7 @@ int read_escape_sequence() {
     int c = next_byte(keys.escape_alone ? sequence_time : -1);
     if (c == NO_KEY)
         return keys.escape_alone ? ESCAPE : IGNORED;
-    if (keys.escape_alone && c != '[' && c != 'O') {
+    if (keys.escape_alone && ((c != '[' && c != 'O') || keys.escape_always_alone)) {
         put_back();
         return ESCAPE;
     }
@@ -160,8 +161,9 @@ void set_sequence_time(int ms) {
     sequence_time = ms > 0 ? ms : 500;
 }
 
-void set_escape_alone(bool on) {
+void set_escape_alone(bool on, bool even_before_sequences) {
     keys.escape_alone = on;
+    keys.escape_always_alone = on && even_before_sequences;
 }
 
 void feed_keys(const char *bytes, std::size_t length) {

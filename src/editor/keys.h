@@ -26,9 +26,10 @@ void put_back();
 bool take_byte_if(char byte);
 
 // In vi mode Esc is a key of its own (vi's insert mode ends with it) unless
-// the rest of a sequence (Esc [ or Esc O) comes within 500 ms, as readline
-// waits keyseq-timeout for it; in emacs mode Esc is a prefix.
-void set_escape_alone(bool on);
+// the rest of a sequence (Esc [ or Esc O) comes within keyseq-timeout, as
+// readline waits for it; in emacs mode Esc is a prefix. In vi's R, whose
+// keymap readline binds no sequence in, Esc is alone whatever follows.
+void set_escape_alone(bool on, bool even_before_sequences = false);
 // keyseq-timeout: how long the rest of a sequence may take (ms).
 void set_sequence_time(int ms);
 

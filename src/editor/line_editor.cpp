@@ -113,7 +113,7 @@ LineEnd edit_line() {
         if (key == NO_KEY)
             return INPUT_ENDED;
         Outcome outcome = in_paste() ? apply_pasted_key(state, key) : apply_key(state, key);
-        set_escape_alone(state.vi.on);
+        set_escape_alone(state.vi.on, state.vi.replacing);
         bool idle_tab = false;
         switch (outcome) {
         case Outcome::GOES_ON: break;

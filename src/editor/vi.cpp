@@ -82,6 +82,10 @@ std::size_t word_back(const Line &line, std::size_t at, int count, bool big) {
         Class c = class_at(line, at, big);
         while (at > 0 && class_at(line, prev(line, at), big) == c)
             at = prev(line, at);
+        // A word that only one character of another kind comes before, at
+        // the line's start: readline's b and B go to that character.
+        if (at > 0 && prev(line, at) == 0)
+            at = 0;
     }
     return at;
 }
@@ -1017,7 +1021,14 @@ Outcome command_key(EditState &state, int key) {
         vi.replace_start = line.cursor;
         break;
     case '~': toggle_case(state, count); finish_recording(vi); break;
-    case 'p': case 'P': put(state, key == 'p', count); finish_recording(vi); break;
+    case 'p':
+    case 'P':
+        // A put with nothing to put is not the change '.' plays again.
+        if (state.kill_ring.count == 0)
+            vi.recording_on = false;
+        put(state, key == 'p', count);
+        finish_recording(vi);
+        break;
     case '.': play_again(state, counted ? vi.count : 0); break;
     case 'u':
     case 0x1F:
