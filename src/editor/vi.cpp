@@ -598,6 +598,9 @@ void do_motion(EditState &state, std::size_t to, bool inclusive) {
         clamp_cursor(state);
 }
 
+// ~: the case of `count` characters turned, the cursor after each; at the
+// line's end the cursor stays on the last, which the count left then turns
+// again, as readline's.
 void toggle_case(EditState &state, int count) {
     Line &line = state.line;
     for (int i = 0; i < count && line.cursor < line.length; ++i) {
@@ -611,8 +614,8 @@ void toggle_case(EditState &state, int count) {
             state.undo.cursor[state.undo.count - 1] = after;
         line.cursor = after;
         end_change(state, steps);
+        clamp_cursor(state);
     }
-    clamp_cursor(state);
 }
 
 void replace_characters(EditState &state, const char *ch, std::size_t length, int count) {
