@@ -96,22 +96,30 @@ bool rubout_letter(const Line &line, std::size_t at) {
     return (unsigned char)line.text[at] >= 0x80 || class_at(line, at, false) == LETTER;
 }
 
-// C-w in either mode (readline's vi-unix-word-rubout): at the line's end
-// the blanks before the cursor first; then the letters before it, or else
+// C-w in either mode (readline's vi-unix-word-rubout), as it behaves: at
+// the line's end the blanks before the cursor first; then the letters before it, or else
 // all that are not letters, blanks too. Letters before a character that is
 // none are not taken (readline takes nothing there).
 std::size_t rubout_start(const Line &line, std::size_t at) {
-    bool at_end = at == line.length;
+    bool at_end = at == line.length, blanks = false;
     if (at_end)
-        while (at > 0 && is_blank(line.text[prev(line, at)]))
+        while (at > 0 && is_blank(line.text[prev(line, at)])) {
             at = prev(line, at);
+            blanks = true;
+        }
     if (at == 0)
         return 0;
     bool letters = rubout_letter(line, prev(line, at));
     if (letters && !at_end && !rubout_letter(line, at))
         return at;
+    std::size_t end = at;
     while (at > 0 && rubout_letter(line, prev(line, at)) == letters)
         at = prev(line, at);
+    // After blanks at the line's end, a word of one letter takes the
+    // characters that are no letters before it too (readline's).
+    if (letters && blanks && next(line, at) == end)
+        while (at > 0 && !rubout_letter(line, prev(line, at)))
+            at = prev(line, at);
     return at;
 }
 
@@ -648,7 +656,9 @@ void put(EditState &state, bool after, int count) {
     if (after && line.length > 0)
         line.cursor = next(line, line.cursor);
     if (state.kill_ring.count == 0) {
-        clamp_cursor(state);
+        // readline's cursor stays where p moved it, past the last
+        // character too, for the next command to start from.
+        state.vi.past_end = true;
         return;
     }
     int steps = after ? begin_change(state) : 0;
@@ -889,6 +899,9 @@ bool is_change(int key) {
 Outcome command_key(EditState &state, int key) {
     ViState &vi = state.vi;
     Line &line = state.line;
+    // Past the end until the next command is done.
+    if (vi.waiting == 0 && vi.op == 0 && !(key >= '1' && key <= '9') && !(key == '0' && vi.count > 0))
+        vi.past_end = false;
     if (vi.waiting != 0)
         return waited_key(state, key);
     if ((key >= '1' && key <= '9') || (key == '0' && vi.count > 0)) {
@@ -1118,7 +1131,7 @@ Outcome command_key(EditState &state, int key) {
             state.bell = true;
         break;
     }
-    if (vi.command)
+    if (vi.command && !vi.past_end)
         clamp_cursor(state);
     reset_command(vi);
     return outcome;

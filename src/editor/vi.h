@@ -39,6 +39,9 @@ struct ViState {
     int count = 0;
     int op = 0;
     int op_count = 0;
+    // The cursor left past the last character (by a p with nothing to put)
+    // until the next command.
+    bool past_end = false;
     // A command that waits for a character (f F t T r), with the bytes of a
     // character beyond ASCII come so far.
     int waiting = 0;
