@@ -475,6 +475,9 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"az\" Esc \"3\" \"p\" \"d\" \"0\"", {}, "az\0333pd0", {}, "", 0},
         {"\"az\" Esc \"p\" \"x\"", {}, "az\033px", {}, "az", 1},
         {"\"az\" Esc \"0\" \"p\" \"a\" \"Q\"", {}, "az\0330paQ", {}, "azQ", 3},
+        {"\"abc\" Esc C-d: the line taken, as Enter", {}, "abc\033\004", {"abc"}, "", 0},
+        {"\"abc\" C-d: the line taken, as Enter", {}, "abc\004", {"abc"}, "", 0},
+        {"\"abc\" Esc \"0\" C-d \"x\"", {}, "abc\0330\004x", {"abc"}, "x", 1},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);

@@ -452,13 +452,14 @@ Outcome insert_key(EditState &state, int key) {
             return Outcome::GOES_ON;
         }
         return emacs_key(state, key);
-    case 0x04:  // C-d: the end of input on an empty line
-        if (line.length == 0)
-            return Outcome::INPUT_ENDED;
-        return emacs_key(state, DELETE);
     case 0x0E: case 0x10:  // menu completion, which the tool has not
         state.bell = true;
         return Outcome::GOES_ON;
+    case 0x04:  // C-d: the end of input on an empty line, else Enter
+        if (line.length == 0)
+            return Outcome::INPUT_ENDED;
+        key = '\r';
+        [[fallthrough]];
     case '\r':
     case '\n':
         // Enter ends the insert too: its typing is what '.' puts in again.
@@ -1118,11 +1119,8 @@ Outcome command_key(EditState &state, int key) {
             clamp_cursor(state);
         break;
     }
-    case 0x04:  // C-d: the end of input on an empty line
-        if (line.length == 0)
-            outcome = Outcome::INPUT_ENDED;
-        else
-            state.bell = true;
+    case 0x04:  // C-d: the end of input on an empty line, else Enter
+        outcome = line.length == 0 ? Outcome::INPUT_ENDED : emacs_key(state, '\r');
         break;
     default:
         if (motion(state, key, count, false, &to, &inclusive))
