@@ -478,6 +478,15 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"abc\" Esc C-d: the line taken, as Enter", {}, "abc\033\004", {"abc"}, "", 0},
         {"\"abc\" C-d: the line taken, as Enter", {}, "abc\004", {"abc"}, "", 0},
         {"\"abc\" Esc \"0\" C-d \"x\"", {}, "abc\0330\004x", {"abc"}, "x", 1},
+        {"\"abc\" Esc \"0\" \"r\" \"x\" \"p\"", {}, "abc\0330rxp", {}, "xabc", 1},
+        {"\"abc\" Esc \"0\" \"3\" \"r\" \"x\" \"p\"", {}, "abc\03303rxp", {}, "xxxc", 3},
+        {"\"abc\" Esc \"0\" \"x\" \"l\" \"r\" \"y\" \"P\"", {}, "abc\0330xlryP", {}, "bcy", 1},
+        {"\"x \" Esc \"r\" \"y\" \"P\"", {}, "x \033ryP", {}, "x y", 1},
+        {"Esc \"/\" \"a\" Enter Enter \"zz\" Enter Esc \"n\"", {"ab"}, "\033/a\015\015zz\015\033n", {"ab", "zz"}, "", 0},
+        {"Esc \"/\" \"zz\" Enter Enter \"yy\" Enter Esc \"n\"", {"zz"}, "\033/zz\015\015yy\015\033n", {"zz", "yy"}, "", 0},
+        {"\"ec\" BS Esc \"3\" \".\"", {}, "ec\177\0333.", {}, "e", 0},
+        {"\".1c\" BS Esc \".\"", {}, ".1c\177\033.", {}, ".1", 1},
+        {"\"ab\" BS \"c\" Esc \".\"", {}, "ab\177c\033.", {}, "acc", 1},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);

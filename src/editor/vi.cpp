@@ -296,37 +296,24 @@ void drop_steps_from(Undo &undo, int from, int line) {
 }
 
 // What '.' puts in again after the command that began an insert, as
-// readline keeps it: the text of the last insert's last undo step of typing
-// (a run of up to 20 bytes, or a character beyond ASCII and what follows
-// it), as it stood when that step ended. An insert that typed nothing
-// leaves the text before it.
+// readline keeps it: the text of the last insert's last undo step, where
+// that is typing (a run of up to 20 bytes, or a character beyond ASCII and
+// what follows it). An insert that typed nothing last leaves no text, but
+// the one a line begins with leaves the text before it.
 void record_typing(EditState &state, int first) {
     ViState &vi = state.vi;
     const Undo &undo = state.undo;
     if (vi.replaying)
         return;
-    for (int step = undo.count - 1; step >= first; --step) {
-        if (undo.line_of[step] != state.history.recalled)
-            continue;
-        bool newest = step == undo.count - 1;
-        std::size_t start = newest ? undo.typed_start : undo.step_typed_start[step];
-        std::size_t end = newest ? undo.typed_end : undo.step_typed_end[step];
-        if (end == Undo::NO_TYPING)
-            continue;
-        // The line as that step left it: the line now for the newest, else
-        // as the step after it found it.
-        const char *text = newest ? state.line.text : undo.text[step + 1];
-        std::size_t length = newest ? state.line.length : undo.length[step + 1];
-        if (start >= end || end > length)
-            break;
-        std::memcpy(vi.inserted, text + start, end - start);
+    int newest = undo.count - 1;
+    std::size_t start = undo.typed_start, end = undo.typed_end;
+    if (newest >= first && newest >= 0 && undo.line_of[newest] == state.history.recalled &&
+        end != Undo::NO_TYPING && start < end && end <= state.line.length) {
+        std::memcpy(vi.inserted, state.line.text + start, end - start);
         vi.inserted_length = end - start;
-        return;
-    }
-    // An insert begun by a command that typed nothing: '.' types nothing
-    // after it; the one a line begins with leaves the text before it.
-    if (!vi.first_insert)
+    } else if (!vi.first_insert) {
         vi.inserted_length = 0;
+    }
 }
 
 // Esc: the insert ends, the cursor goes back one character, and the
@@ -637,6 +624,8 @@ void replace_characters(EditState &state, const char *ch, std::size_t length, in
         std::size_t after = next(line, at);
         if (line.length - (after - at) + length >= LINE_SIZE)
             break;
+        // Each character replaced is a kill of its own, as readline's.
+        copy_to_ring(state, at, after);
         erase(line, at, after);
         line.cursor = at;
         put_text(state, ch, length);
@@ -1160,6 +1149,8 @@ void start_vi_line(EditState &state) {
     vi.step_made = false;
     vi.first_insert = true;
     vi.insert_first_step = state.undo.count;
+    // readline's n, N and an empty / look for nothing from a line before.
+    vi.have_pattern = false;
     reset_command(vi);
     vi.recording_on = false;
 }
