@@ -487,6 +487,18 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"ec\" BS Esc \"3\" \".\"", {}, "ec\177\0333.", {}, "e", 0},
         {"\".1c\" BS Esc \".\"", {}, ".1c\177\033.", {}, ".1", 1},
         {"\"ab\" BS \"c\" Esc \".\"", {}, "ab\177c\033.", {}, "acc", 1},
+        {"\"abc def\" Esc \"0\" \"w\" \"S\" \"xy\" Esc \".\"", {}, "abc def\0330wSxy\033.", {}, "xy", 1},
+        {"\"abc def\" Esc \"0\" \"w\" \"2\" \"s\" \"xy\" Esc \"0\" \".\"", {}, "abc def\0330w2sxy\0330.", {}, "xyc xyf", 2},
+        {"\"abc def\" Esc \"0\" \"w\" \"c\" \"$\" \"xy\" Esc \"0\" \".\"", {}, "abc def\0330wc$xy\0330.", {}, "xy", 1},
+        {"\"abc def\" Esc \"0\" \"w\" \"C\" \"xy\" Esc \".\"", {}, "abc def\0330wCxy\033.", {}, "abc xabc def", 11},
+        {"\"abc def\" Esc \"0\" \"w\" \"C\" \"xy\" Esc \"0\" \".\"", {}, "abc def\0330wCxy\0330.", {}, "abc def", 6},
+        {"\"abc def\" Esc \"0\" \"w\" \"C\" \"xy\" Esc \"b\" \".\"", {}, "abc def\0330wCxy\033b.", {}, "abc abc def", 10},
+        {"\"abc def\" Esc \"0\" \"w\" \"D\" \".\"", {}, "abc def\0330wD.", {}, "abc", 2},
+        {"\"abc def\" Esc \"0\" \"w\" \"C\" Esc \".\"", {}, "abc def\0330wC\033.", {}, "abcabc def", 9},
+        {"\"abc def\" Esc \"0\" \"w\" \"C\" \"xy\" Esc \"h\" \"h\" \".\"", {}, "abc def\0330wCxy\033hh.", {}, "abcabc def", 9},
+        {"\"abc def\" Esc \"0\" \"l\" \"C\" \"xy\" Esc \"0\" \".\"", {}, "abc def\0330lCxy\0330.", {}, "abc def", 6},
+        {"\"/\" \"zz\" Enter Enter \"zz\" Enter Esc \"n\": on from the line the search began on", {"ab"}, "\033/zz\r\rzz\r\033n", {"", "zz"}, "", 0},
+        {"\"/\" \"a\" Enter Enter \"ab\" Enter Esc \"n\": on from the line found", {"ab", "xy"}, "\033/a\r\rab\r\033n", {"ab", "ab"}, "", 0},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);

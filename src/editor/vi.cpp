@@ -267,6 +267,7 @@ void begin_insert(EditState &state, int first_step) {
     vi.replacing = false;
     vi.first_insert = false;
     vi.insert_first_step = first_step;
+    vi.keeps_inserted = false;
     state.undo.typed_end = Undo::NO_TYPING;
 }
 
@@ -303,7 +304,7 @@ void drop_steps_from(Undo &undo, int from, int line) {
 void record_typing(EditState &state, int first) {
     ViState &vi = state.vi;
     const Undo &undo = state.undo;
-    if (vi.replaying)
+    if (vi.replaying || vi.keeps_inserted)
         return;
     int newest = undo.count - 1;
     std::size_t start = undo.typed_start, end = undo.typed_end;
@@ -696,11 +697,11 @@ void go_to_line(EditState &state, int index) {
     clamp_cursor(state);
 }
 
-// / and ?: the lines before (/) or after (?) the one shown that hold the
+// / and ?: the lines before (/) or after (?) line `from` that hold the
 // text (a leading ^ anchors it to the line's start); the line found shown
 // with the cursor at its start. Where none holds it the line stays, the
 // cursor at its start.
-void search_history(EditState &state, bool back) {
+void search_history(EditState &state, bool back, int from) {
     ViState &vi = state.vi;
     History &history = state.history;
     const char *text = vi.pattern;
@@ -710,7 +711,7 @@ void search_history(EditState &state, bool back) {
         ++text;
         --length;
     }
-    for (int index = history.recalled + (back ? -1 : 1); index >= 0 && index < history.count;
+    for (int index = from + (back ? -1 : 1); index >= 0 && index < history.count;
          index += back ? -1 : 1) {
         std::size_t line_length;
         const char *line = line_as_shown(history, index, &line_length);
@@ -718,6 +719,7 @@ void search_history(EditState &state, bool back) {
         for (std::size_t at = 0; !found && at + length <= line_length && (!anchored || at == 0); ++at)
             found = std::memcmp(line + at, text, length) == 0;
         if (found) {
+            vi.search_at = index;
             go_to_line(state, index);
             state.line.cursor = 0;
             return;
@@ -761,7 +763,8 @@ void end_search_typing(EditState &state, bool search) {
         return;
     }
     vi.pattern_back = vi.search_back;
-    search_history(state, vi.search_back);
+    vi.search_at = state.history.recalled;
+    search_history(state, vi.search_back, vi.search_at);
 }
 
 Outcome search_typing_key(EditState &state, int key) {
@@ -968,6 +971,9 @@ Outcome command_key(EditState &state, int key) {
     case 'C': case 'D': case 'Y': {
         std::size_t cursor = line.cursor;
         operate(state, std::tolower(key), line.cursor, line.length);
+        // What C's insert types is not what '.' types again (readline
+        // keeps the text of the insert before it).
+        vi.keeps_inserted = key == 'C';
         if (key == 'Y')
             line.cursor = cursor;
         if (key != 'C')
@@ -1074,7 +1080,7 @@ Outcome command_key(EditState &state, int key) {
     case 'n':
     case 'N':
         if (vi.have_pattern)
-            search_history(state, key == 'n' ? vi.pattern_back : !vi.pattern_back);
+            search_history(state, key == 'n' ? vi.pattern_back : !vi.pattern_back, vi.search_at);
         break;
     case '#': {
         // insert-comment: the line with a # before it, taken.
@@ -1149,8 +1155,6 @@ void start_vi_line(EditState &state) {
     vi.step_made = false;
     vi.first_insert = true;
     vi.insert_first_step = state.undo.count;
-    // readline's n, N and an empty / look for nothing from a line before.
-    vi.have_pattern = false;
     reset_command(vi);
     vi.recording_on = false;
 }

@@ -61,6 +61,8 @@ struct ViState {
     int insert_first_step = 0;
     char inserted[8192];
     std::size_t inserted_length = 0;
+    // The insert was C's, whose typing '.' does not keep.
+    bool keeps_inserted = false;
     // The change being recorded, and the last one, for '.'; and whether
     // '.' is playing one again (its keys then make no step of their own
     // and are not recorded).
@@ -81,6 +83,10 @@ struct ViState {
     std::size_t pattern_length = 0;
     bool have_pattern = false;
     bool pattern_back = true;
+    // Where n and N go on from, as readline's: the line the last search
+    // found, or the one it began on (on the line it was typed on, where it
+    // found none; a later line's n goes on from there too).
+    int search_at = 0;
     // The prompt shown while a search is typed, or with the mode's mark,
     // made when it is asked for.
     mutable char prompt[512];
