@@ -499,6 +499,10 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"abc def\" Esc \"0\" \"l\" \"C\" \"xy\" Esc \"0\" \".\"", {}, "abc def\0330lCxy\0330.", {}, "abc def", 6},
         {"\"/\" \"zz\" Enter Enter \"zz\" Enter Esc \"n\": on from the line the search began on", {"ab"}, "\033/zz\r\rzz\r\033n", {"", "zz"}, "", 0},
         {"\"/\" \"a\" Enter Enter \"ab\" Enter Esc \"n\": on from the line found", {"ab", "xy"}, "\033/a\r\rab\r\033n", {"ab", "ab"}, "", 0},
+        {"Esc \"3\" \"C\" Enter \"-13 \" Esc \"2\" \".\": the text of the line's own typing", {}, "\0333C\r-13 \0332.", {""}, "-13-13 ", 6},
+        {"\"kp\" Enter Esc \"c\" \"c\" Up C-t Esc \"u\"", {}, "kp\015\033cc\033[A\024\033u", {"kp"}, "kp", 1},
+        {"\"kp\" Enter \"ab\" Esc \"c\" \"c\" Up C-t Esc \"u\"", {}, "kp\015ab\033cc\033[A\024\033u", {"kp"}, "kp", 1},
+        {"\"kp\" Enter \"ab\" Esc \"c\" \"c\" \"x\" Up C-t Esc \"u\" \"j\"", {}, "kp\015ab\033ccx\033[A\024\033uj", {"kp"}, "x", 0},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);

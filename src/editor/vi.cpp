@@ -328,11 +328,20 @@ void end_insert(EditState &state) {
     int first = vi.insert_first_step < undo.count ? vi.insert_first_step : undo.count;
     if (!vi.replacing)
         record_typing(state, first);
+    int line = state.history.recalled;
     if (vi.first_insert) {
-        drop_steps_from(undo, 0, state.history.recalled);
-    } else if (undo.count > first) {
-        undo.count = first + 1;
-        undo.cursor_after[first] = state.line.cursor;
+        drop_steps_from(undo, 0, line);
+    } else {
+        // The line shown's oldest step of the insert stands for them all
+        // (an insert that went to another line by Up leaves its steps
+        // there as they are).
+        int oldest = first;
+        while (oldest < undo.count && undo.line_of[oldest] != line)
+            ++oldest;
+        if (oldest < undo.count) {
+            undo.cursor_after[oldest] = state.line.cursor;
+            drop_steps_from(undo, oldest + 1, line);
+        }
     }
     undo.typed_end = Undo::NO_TYPING;
     vi.first_insert = false;
@@ -1154,6 +1163,7 @@ void start_vi_line(EditState &state) {
     vi.searching = false;
     vi.step_made = false;
     vi.first_insert = true;
+    vi.keeps_inserted = false;
     vi.insert_first_step = state.undo.count;
     reset_command(vi);
     vi.recording_on = false;
