@@ -503,6 +503,15 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"kp\" Enter Esc \"c\" \"c\" Up C-t Esc \"u\"", {}, "kp\015\033cc\033[A\024\033u", {"kp"}, "kp", 1},
         {"\"kp\" Enter \"ab\" Esc \"c\" \"c\" Up C-t Esc \"u\"", {}, "kp\015ab\033cc\033[A\024\033u", {"kp"}, "kp", 1},
         {"\"kp\" Enter \"ab\" Esc \"c\" \"c\" \"x\" Up C-t Esc \"u\" \"j\"", {}, "kp\015ab\033ccx\033[A\024\033uj", {"kp"}, "x", 0},
+        {"Esc \"R\" \"/c\346\226\207 \" C-\177", {}, "\033R/c\346\226\207 \037", {}, "/c\346\226\207", 5},
+        {"\"abcdef\" Esc \"0\" \"R\" \"xyz\" C-\177", {}, "abcdef\0330Rxyz\037", {}, "xydef", 2},
+        {"\"abcdef\" Esc \"0\" \"R\" \"xyz\" Esc \"u\"", {}, "abcdef\0330Rxyz\033u", {}, "abcdef", 0},
+        {"\"abcdef\" Esc \"0\" \"R\" \"xyz\" C-\177 C-\177", {}, "abcdef\0330Rxyz\037\037", {}, "xcdef", 1},
+        {"\"abcdef\" Esc \"0\" \"R\" \"xyz\" C-\177 C-\177 C-\177", {}, "abcdef\0330Rxyz\037\037\037", {}, "bcdef", 0},
+        {"\"abcdef\" Esc \"0\" \"R\" \"xyz\" C-\177 C-\177 C-\177 C-\177", {}, "abcdef\0330Rxyz\037\037\037\037", {}, "bcdef", 0},
+        {"\"ab\" Esc \"0\" \"R\" \"xyz\" C-\177", {}, "ab\0330Rxyz\037", {}, "xy", 2},
+        {"\"ab\" Esc \"0\" \"R\" \"xyz\" C-\177 C-\177", {}, "ab\0330Rxyz\037\037", {}, "x", 1},
+        {"Esc \"R\" \"2xdx\" Esc \"3\" \".\"", {}, "\033R2xdx\0333.", {}, "2xd2xdx2xdx2xdx", 14},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);

@@ -263,7 +263,6 @@ void clamp_cursor(EditState &state) {
 void begin_insert(EditState &state, int first_step) {
     ViState &vi = state.vi;
     vi.command = false;
-    vi.step_made = false;
     vi.replacing = false;
     vi.first_insert = false;
     vi.insert_first_step = first_step;
@@ -271,11 +270,11 @@ void begin_insert(EditState &state, int first_step) {
     state.undo.typed_end = Undo::NO_TYPING;
 }
 
-// R's typing: one step, made at its first change.
+// R's typing: a step for each character, as readline undoes them one by
+// one while R goes on (at Esc they become one, as an insert's).
 void replace_changes(EditState &state) {
-    if (!state.vi.step_made && !state.vi.replaying)
+    if (!state.vi.replaying)
         remember_step(state);
-    state.vi.step_made = true;
 }
 
 // The steps of the line shown from `from` on, taken out.
@@ -345,7 +344,6 @@ void end_insert(EditState &state) {
     }
     undo.typed_end = Undo::NO_TYPING;
     vi.first_insert = false;
-    vi.step_made = false;
     vi.replacing = false;
     vi.command = true;
     if (!(vi.replaying && vi.replay_keeps_cursor) && state.line.cursor > 0)
@@ -368,8 +366,13 @@ Outcome type_in_insert(EditState &state, int byte) {
         return type_key(state, byte);
     if (line.length + 1 >= LINE_SIZE && line.cursor == line.length)
         return Outcome::LINE_FULL;
-    replace_changes(state);
     bool lead = (byte & 0xC0) != 0x80;
+    // The steps as readline undoes them while R goes on: the line as it
+    // was, then each time a character has been taken out and its new one
+    // is about to go in (C-_ takes the new one out, then with the next
+    // C-_ the one before comes out and the old one back).
+    if (lead && vi.replaced_length == 0)
+        replace_changes(state);
     if (lead && vi.replaced_length < sizeof vi.replaced) {
         // What the character takes the place of: the character (none past
         // the line's end), then one byte, its length.
@@ -379,6 +382,8 @@ Outcome type_in_insert(EditState &state, int byte) {
             vi.replaced[vi.replaced_length + size] = char(size);
             vi.replaced_length += size + 1;
             erase(line, line.cursor, line.cursor + size);
+            if (vi.replaced_length > size + 1 || size > 0)
+                replace_changes(state);
         }
     }
     char c = char(byte);
@@ -421,12 +426,9 @@ Outcome insert_key(EditState &state, int key) {
     case ESCAPE: end_insert(state); return Outcome::GOES_ON;
     case 0x1F: {  // C-_: the insert's own steps alone
         Undo &undo = state.undo;
-        if (vi.replacing) {
-            if (vi.step_made && undo_step(state))
-                vi.step_made = false;
-            else
-                state.bell = true;
-        } else if (undo.count > vi.insert_first_step || vi.first_insert) {
+        // R's first step, the line as it was, is for u after Esc alone.
+        int own = vi.insert_first_step + (vi.replacing ? 1 : 0);
+        if (undo.count > own || (vi.first_insert && !vi.replacing)) {
             undo_step(state);
         } else {
             state.bell = true;
@@ -872,11 +874,11 @@ void play_again(EditState &state, int typed_count) {
     for (int i = 0; i < change.length; ++i)
         vi_key(state, change.keys[i]);
     // A command that began an insert: the last insert's text (as many times
-    // as a count typed before '.' asks, after i, a, A or I: after c, s, S
+    // as a count typed before '.' asks, after i, a, A, I or R: after c, s, S
     // or C the count was the command's), then Esc; with no text, insert
     // mode goes on.
     if (!vi.command && vi.inserted_length > 0) {
-        bool repeats = typed_count > 0 && std::strchr("iaAI", first) != nullptr;
+        bool repeats = typed_count > 0 && std::strchr("iaAIR", first) != nullptr;
         for (int i = 0; i < (repeats ? typed_count : 1); ++i)
             for (std::size_t at = 0; at < vi.inserted_length; ++at)
                 vi_type(state, (unsigned char)vi.inserted[at]);
@@ -1161,7 +1163,6 @@ void start_vi_line(EditState &state) {
     vi.command = false;
     vi.replacing = false;
     vi.searching = false;
-    vi.step_made = false;
     vi.first_insert = true;
     vi.keeps_inserted = false;
     vi.insert_first_step = state.undo.count;
@@ -1172,7 +1173,6 @@ void start_vi_line(EditState &state) {
 void enter_vi_mode(EditState &state) {
     state.vi.on = true;
     state.vi.command = false;
-    state.vi.step_made = false;
     state.vi.first_insert = false;
     state.vi.insert_first_step = state.undo.count;
     reset_command(state.vi);

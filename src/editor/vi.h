@@ -51,10 +51,8 @@ struct ViState {
     int search_kind = 0;
     char search_char[8];
     std::size_t search_length = 0;
-    // The insert under way: whether R's one undo step is made yet (it is
-    // made at its first change), and whether it is the one each line
-    // begins in, whose typing readline forgets for undo at its Esc.
-    bool step_made = false;
+    // The insert under way is the one each line begins in, whose typing
+    // readline forgets for undo at its Esc.
     bool first_insert = false;
     // The insert's first undo step; and the text '.' puts in again after a
     // command that begins an insert (what the last insert typed).
