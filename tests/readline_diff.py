@@ -65,8 +65,9 @@ KEYS = {
     "M-.": b"\x1b.", "C-r": b"\x12", "C-s": b"\x13", "C-g": b"\x07", "Up": b"\x1b[A", "Down": b"\x1b[B",
     "C-p": b"\x10", "C-n": b"\x0e", "Tab": b"\t", "C-l": b"\x0c",
     "C-v Tab": b"\x16\t", "C-v Enter": b"\x16\r", "C-v x": b"\x16x",
-    "Esc": b"\x1b",
 }
+# vi mode's keys: those and Esc alone (in emacs mode a prefix, left out).
+VI_KEYS = dict(KEYS, Esc=b"\x1b")
 # The folder both sides run in: folders only, two with a start in common.
 FOLDERS = ["alpha", "alpine", "beta", "x y"]
 LETTERS = "abcdefxyz0123/.-"
@@ -160,7 +161,7 @@ def quoted_in_search(pieces):
             searching = True
         elif piece.startswith("C-v") and searching:
             return True
-        elif piece in KEYS or piece == "|":
+        elif piece in VI_KEYS or piece == "|":
             searching = False
     return False
 
@@ -197,11 +198,11 @@ def left_out_after(pieces, bash):
 
 
 def keys_of(pieces):
-    return [b"\r" if p == "|" else KEYS[p] if p in KEYS else p.encode() for p in pieces]
+    return [b"\r" if p == "|" else VI_KEYS[p] if p in VI_KEYS else p.encode() for p in pieces]
 
 
 def shown(pieces):
-    return " ".join(p if p in KEYS or p == "|" else '"%s"' % p for p in pieces)
+    return " ".join(p if p in VI_KEYS or p == "|" else '"%s"' % p for p in pieces)
 
 
 def words_read(argv, env, keys, folder, words_of):

@@ -512,6 +512,10 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"ab\" Esc \"0\" \"R\" \"xyz\" C-\177", {}, "ab\0330Rxyz\037", {}, "xy", 2},
         {"\"ab\" Esc \"0\" \"R\" \"xyz\" C-\177 C-\177", {}, "ab\0330Rxyz\037\037", {}, "x", 1},
         {"Esc \"R\" \"2xdx\" Esc \"3\" \".\"", {}, "\033R2xdx\0333.", {}, "2xd2xdx2xdx2xdx", 14},
+        {"\"ab cd ef\" Esc \"0\" \"c\" \"w\" \"X\" Esc \"w\" \".\" \"p\"", {}, "ab cd ef\0330cwX\033w.p", {}, "X X abef", 5},
+        {"\"ab cd ef\" Esc \"0\" \"C\" \"X\" Esc \"0\" \".\" \"p\"", {}, "ab cd ef\0330CX\0330.p", {}, "ab cd efab cd ef", 15},
+        {"\"ab\" Esc \"C\" Esc \".\" \"P\"", {}, "ab\033C\033.P", {}, "abb", 1},
+        {"\"ab\" Esc \"0\" \"C\" \"xy\" Esc \"u\"", {}, "ab\0330Cxy\033u", {}, "ab", 1},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);

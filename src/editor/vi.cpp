@@ -506,11 +506,20 @@ void operate(EditState &state, int op, std::size_t from, std::size_t to) {
         return;
     }
     int steps = begin_change(state);
-    if (from < to)
-        kill_range(state, from, to);
-    else
+    if (op == 'c' && state.vi.replaying && from < to) {
+        // readline's '.' of a change takes the text out without killing it.
+        erase(state.line, from, to);
         state.line.cursor = from;
+    } else if (from < to) {
+        kill_range(state, from, to);
+    } else {
+        state.line.cursor = from;
+    }
     if (op == 'c') {
+        // Undone, where the line comes back as long as the insert left it,
+        // the cursor after what comes back, as readline's.
+        if (state.undo.count > steps)
+            state.undo.cursor[state.undo.count - 1] = to;
         begin_insert(state, steps);
         return;
     }
@@ -876,8 +885,8 @@ void play_again(EditState &state, int typed_count) {
     // A command that began an insert: the last insert's text (as many times
     // as a count typed before '.' asks, after i, a, A, I or R: after c, s, S
     // or C the count was the command's), then Esc; with no text, insert
-    // mode goes on.
-    if (!vi.command && vi.inserted_length > 0) {
+    // mode goes on, but after C.
+    if (!vi.command && (vi.inserted_length > 0 || first == 'C')) {
         bool repeats = typed_count > 0 && std::strchr("iaAIR", first) != nullptr;
         for (int i = 0; i < (repeats ? typed_count : 1); ++i)
             for (std::size_t at = 0; at < vi.inserted_length; ++at)
