@@ -516,6 +516,9 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"ab cd ef\" Esc \"0\" \"C\" \"X\" Esc \"0\" \".\" \"p\"", {}, "ab cd ef\0330CX\0330.p", {}, "ab cd efab cd ef", 15},
         {"\"ab\" Esc \"C\" Esc \".\" \"P\"", {}, "ab\033C\033.P", {}, "abb", 1},
         {"\"ab\" Esc \"0\" \"C\" \"xy\" Esc \"u\"", {}, "ab\0330Cxy\033u", {}, "ab", 1},
+        {"\"y\" Esc \"2\" \"d\" \"E\" \"/\" \"f30\" Enter \"C\" Esc \"3\" \"u\"", {}, "y\0332dE/f30\015C\0333u", {}, "y", 0},
+        {"\"abc def\" Esc \"0\" \"x\" \"x\" \"x\" \"2\" \"u\"", {}, "abc def\0330xxx2u", {}, "bc def", 1},
+        {"\"abc\" Esc \"0\" \"x\" \"$\" \"C\" Esc \"u\"", {}, "abc\0330x$C\033u", {}, "bc", 1},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);

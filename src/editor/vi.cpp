@@ -340,6 +340,11 @@ void end_insert(EditState &state) {
         if (oldest < undo.count) {
             undo.cursor_after[oldest] = state.line.cursor;
             drop_steps_from(undo, oldest + 1, line);
+            // An insert that left the line as it found it (C on an empty
+            // line, nothing typed) is no step.
+            if (undo.length[oldest] == state.line.length &&
+                std::memcmp(undo.text[oldest], state.line.text, state.line.length) == 0)
+                drop_steps_from(undo, oldest, line);
         }
     }
     undo.typed_end = Undo::NO_TYPING;
@@ -1064,8 +1069,12 @@ Outcome command_key(EditState &state, int key) {
     case '.': play_again(state, counted ? vi.count : 0); break;
     case 'u':
     case 0x1F:
-        if (!undo_step(state))
-            state.bell = true;
+        // A count undoes as many steps.
+        for (int i = 0; i < count; ++i)
+            if (!undo_step(state)) {
+                state.bell = true;
+                break;
+            }
         clamp_cursor(state);
         break;
     case 'U': {
