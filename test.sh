@@ -3,8 +3,10 @@
 # the program in real terminals (pseudo-terminals and tmux), a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit
 # Windows build under Wine, real executables against python3-pefile, a fixed
-# time of fuzzing, and the packages. Installs what a fresh Debian 12 machine
-# lacks.
+# run of fuzzing, and the packages. Installs what a fresh Debian 12 machine
+# lacks. Every generator of inputs runs a fixed set (seeds, sessions, runs),
+# so that a commit passes or fails the same each time; tests/explore.sh
+# looks beyond them.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/packages.sh
@@ -61,10 +63,10 @@ terminal_tests() {
     terminal_locales
     step "the native build in real terminals"
     ctest --test-dir "$out/g++" --output-on-failure --no-tests=error -L terminal
-    step "keystroke fuzzing for ${MZINSPECT_KEYS_SECONDS:=60} s"
+    step "keystroke fuzzing, the fixed sessions"
     rm -rf "$out/g++/keystroke-findings"
-    MZINSPECT_KEYS_SECONDS=$MZINSPECT_KEYS_SECONDS ctest --test-dir "$out/g++" --output-on-failure --no-tests=error \
-        -L keystrokes || { echo "keystroke fuzzing found a fault: reproducers in $out/g++/keystroke-findings/"; return 1; }
+    ctest --test-dir "$out/g++" --output-on-failure --no-tests=error -L keystrokes ||
+        { echo "keystroke fuzzing found a fault: reproducers in $out/g++/keystroke-findings/"; return 1; }
 }
 
 sanitizer_tests() {
@@ -129,11 +131,18 @@ real_file_tests() {
     /usr/bin/python3 tests/real_files_test.py "$out/g++/mzinspect" "$out/wineprefix"
 }
 
+# The test command's fuzzing: a fixed count of runs from a fixed seed, in one
+# process. With the corpus never reloaded and the addresses the same each
+# run (pointers that the code compares feed libFuzzer's mutations), one
+# build tries the same inputs each time.
+FUZZ_RUNS=25000
+FUZZ_SEED=1
+
 fuzz_tests() {
     # llvm: llvm-symbolizer, by which -print_coverage names the functions.
     need_packages clang llvm
     need_packages "$(clang_runtime_package)"
-    step "fuzzing for ${MZINSPECT_FUZZ_SECONDS:=60} s"
+    step "fuzzing, $FUZZ_RUNS runs from seed $FUZZ_SEED"
     build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMZINSPECT_FUZZ=ON \
         -DMZINSPECT_TESTS=OFF
     # The seeds alone reach every function of the code under test: the core
@@ -150,14 +159,19 @@ fuzz_tests() {
     # New inputs go to a copy; a finding is left in fuzz-findings/.
     rm -rf "$out/fuzz-corpus" && mkdir -p "$out/fuzz-corpus" "$out/fuzz-findings"
     cp tests/fuzz/corpus/* "$out/fuzz-corpus/"
-    # One fuzzing process a core (libFuzzer's fork mode); the files and the
-    # streams of a run are kept in memory.
-    "$out/fuzz/mzinspect_fuzz" -fork="$jobs" -max_total_time="$MZINSPECT_FUZZ_SECONDS" -max_len=12000 \
+    # The files and the streams of a run are kept in memory. setarch -R
+    # turns address randomization off, where the machine lets it.
+    local same_addresses=(setarch "$(uname -m)" -R)
+    "${same_addresses[@]}" true 2>/dev/null ||
+        { same_addresses=(); echo "setarch -R refused here: the addresses, and so the inputs, differ each run"; }
+    local start=$SECONDS
+    "${same_addresses[@]}" "$out/fuzz/mzinspect_fuzz" -runs="$FUZZ_RUNS" -seed="$FUZZ_SEED" -reload=0 -max_len=12000 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$out/fuzz-findings/" \
         "$out/fuzz-corpus" >"$out/fuzz.log" 2>&1 ||
         { tail -40 "$out/fuzz.log"; echo "fuzzing found a fault: reproducer in $out/fuzz-findings/"; return 1; }
-    echo "fuzzing: $(grep -o '^#[0-9]*' "$out/fuzz.log" | tail -1 | tr -d '#') runs in $MZINSPECT_FUZZ_SECONDS s" \
-        "on $jobs cores, corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
+    echo "fuzzing: $FUZZ_RUNS runs from seed $FUZZ_SEED in $((SECONDS - start)) s," \
+        "$(grep 'DONE' "$out/fuzz.log" | grep -o 'cov: [0-9]* ft: [0-9]*')," \
+        "corpus $(ls "$out/fuzz-corpus" | wc -l) inputs (from $(ls tests/fuzz/corpus | wc -l) seeds)"
     # The inputrc's parser: its seeds reach every function of inputrc.cpp
     # but the choice of the user's file, which reads the environment (and
     # the one-line boolean test that the compiler folds into its callers);

@@ -223,6 +223,26 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          "\x1f", {"1", "2a"}, "", 0},
         {"Alt-. past the oldest line: typing goes on in the typing before", "2a\raa " + ALT_DOT + ALT_DOT +
          "b\x1f", {"2a"}, "", 0},
+        // A search between is no key for a run of kills, yanks or Alt-.:
+        // the key after it goes on in the run, but after Ctrl-G or a lone
+        // Esc, which end the search and act on nothing else.
+        {"kills on either side of a search make one", "ab cd" + ALT_BACKSPACE + "\x13" + ALT_BACKSPACE + "\x19", {},
+         "ab cd", 5},
+        {"kills on either side of a search ended by Ctrl-G: two", "ab cd" + ALT_BACKSPACE + "\x13\x07" +
+         ALT_BACKSPACE + "\x19", {}, "ab ", 3},
+        {"kills on either side of a search ended by a lone Esc: two", "ab cd" + ALT_BACKSPACE + "\x13\x1b" +
+         ALT_BACKSPACE + "\x19", {}, "ab ", 3},
+        {"Alt-Y after a search: the kill before", "a\x17" "b\x17\x19\x13" + ALT_Y, {}, "a", 1},
+        {"Alt-Y after a search that shows another line: nothing", "ab\ra\x17" "b\x17\x19\x12" "a" + ALT_Y, {"ab"},
+         "ab", 0},
+        {"Alt-. after a search: the line before that", "ab\rz \r" + ALT_DOT + "\x13" + ALT_DOT, {"ab", "z "}, "ab",
+         2},
+        {"Alt-. after a search for a text, past the oldest line", "z \r" + ALT_DOT + "\x13q" + ALT_DOT, {"z "}, "",
+         0},
+        {"Alt-. after a search that shows another line", "ab\rz \r" + ALT_DOT + "\x12" "a" + ALT_DOT, {"ab", "z "},
+         "ab", 0},
+        {"Alt-. after a search ended by Ctrl-G: the last word again", "z \r" + ALT_DOT + "\x13\x07" + ALT_DOT,
+         {"z "}, "zz", 2},
         {"Ctrl-G after a search: Up from where it began", "one\rtwo\r\x12" "one\x07" + UP, {"one", "two"}, "two",
          3},
         // Ctrl-V in a search quotes the next key into the text searched

@@ -9,8 +9,15 @@ empty line, and fails when the program crashes, is still running seconds
 after that, ends with another status than 0 or 2, or leaves the terminal in other
 modes than it found. A failed session's steps are kept as a reproducer.
 
-Usage: keystroke_fuzz.py PROGRAM [--seconds N] [--jobs N] [--findings DIR]
-       keystroke_fuzz.py PROGRAM --replay FILE
+The run is the same each time: the sessions of SESSION_SEEDS, each made
+from its seed alone (the pacing within it from the session itself), spread
+over the jobs. --explore N plays sessions of new seeds for N seconds
+instead, from a seed drawn and printed; --session S plays the session of
+seed S again, --replay FILE a kept one.
+
+Usage: keystroke_fuzz.py PROGRAM [--jobs N] [--findings DIR]
+       keystroke_fuzz.py PROGRAM --explore SECONDS [--jobs N] [--findings DIR]
+       keystroke_fuzz.py PROGRAM --session SEED | --replay FILE
 
 The keys that signal (Ctrl-C, Ctrl-Z, Ctrl-\\) are left out: they end or
 stop the program by design and are tested on their own in terminal_test.py;
@@ -49,6 +56,8 @@ TEXTS = ["测试", "中文目录", "空 格", "é", "\u3000", "a b", "'", '"', "
 # The end of a paste, of a search (Ctrl-G), the line cleared, Enter and
 # Ctrl-D on the empty line after it.
 ENDING = b"\x1b[201~\x07\x11\x15\r\x04"
+# The fixed run's sessions, by seed.
+SESSION_SEEDS = range(1500)
 
 
 def random_keys(rng):
@@ -142,59 +151,84 @@ def run_session(session, program, folder):
     return None
 
 
-def worker(job):
-    program, seconds, seed, findings = job
+def play_sessions(program, seeds, findings, until=None):
+    """Plays the sessions of the seeds in a fixture folder of its own (or,
+    where `until` is given, of seeds from seeds[0] on until that time);
+    returns how many were played, and each failure with its reproducer."""
     folder = tempfile.mkdtemp(prefix="mzinspect-keys-")
     make_fixtures(folder)
-    rng = random.Random(seed)
-    end = time.monotonic() + seconds
-    sessions, failures = 0, []
+    played, failures = 0, []
     try:
-        while time.monotonic() < end:
-            session = random_session(rng)
+        for seed in seeds if until is None else range(seeds[0], seeds[0] + (1 << 40)):
+            if until is not None and time.monotonic() >= until:
+                break
+            session = random_session(random.Random(seed))
             problem = run_session(session, program, folder)
-            sessions += 1
+            played += 1
             if problem is not None:
-                path = os.path.join(findings, "session-%d-%d.json" % (seed, sessions))
+                path = os.path.join(findings, "session-%d.json" % seed)
                 with open(path, "w") as f:
-                    json.dump(dict(session, problem=problem[:300]), f)
-                failures.append("%s: %s" % (path, problem[:300]))
+                    json.dump(dict(session, seed=seed, problem=problem[:300]), f)
+                failures.append("session %d (%s): %s" % (seed, path, problem[:300]))
     finally:
         shutil.rmtree(folder)
-    return sessions, failures
+    return played, failures
+
+
+def worker(job):
+    program, seeds, findings, until = job
+    return play_sessions(program, seeds, findings, until)
+
+
+def replay(program, session):
+    folder = tempfile.mkdtemp(prefix="mzinspect-keys-")
+    make_fixtures(folder)
+    try:
+        problem = run_session(session, program, folder)
+    finally:
+        shutil.rmtree(folder)
+    print(problem or "the session passes")
+    sys.exit(1 if problem else 0)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
-    parser.add_argument("--seconds", type=float, default=60)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--explore", type=float, metavar="SECONDS")
+    # The sessions wait on the program far more than they compute: more
+    # jobs than cores, where there are few.
+    parser.add_argument("--jobs", type=int, default=max(len(os.sched_getaffinity(0)), 8))
     # Beside the test command's own findings, in the ignored build-test/.
     parser.add_argument("--findings", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                            "build-test", "keystroke-findings"))
+    parser.add_argument("--session", type=int)
     parser.add_argument("--replay")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
+    if args.session is not None:
+        replay(program, random_session(random.Random(args.session)))
     if args.replay:
         with open(args.replay) as f:
-            session = json.load(f)
-        folder = tempfile.mkdtemp(prefix="mzinspect-keys-")
-        make_fixtures(folder)
-        problem = run_session(session, program, folder)
-        shutil.rmtree(folder)
-        print(problem or "the session passes")
-        sys.exit(1 if problem else 0)
+            replay(program, json.load(f))
     os.makedirs(args.findings, exist_ok=True)
-    seed = int(time.time())
-    jobs = [(program, args.seconds, seed + i, args.findings) for i in range(args.jobs)]
+    start = time.monotonic()
+    if args.explore is not None:
+        # Each job its own run of seeds, a billion apart, from one drawn.
+        first = random.randrange(1 << 40)
+        until = start + args.explore
+        jobs = [(program, [first + i * 10 ** 9], args.findings, until) for i in range(args.jobs)]
+        what = "new seeds from %d" % first
+    else:
+        jobs = [(program, SESSION_SEEDS[i::args.jobs], args.findings, None) for i in range(args.jobs)]
+        what = "the fixed sessions %d to %d" % (SESSION_SEEDS[0], SESSION_SEEDS[-1])
     with multiprocessing.Pool(args.jobs) as pool:
-        results = pool.map(worker, jobs)
+        results = pool.map(worker, jobs, chunksize=1)
     sessions = sum(count for count, _ in results)
     failures = [failure for _, found in results for failure in found]
     for failure in failures[:10]:
         print(failure)
-    print("keystroke fuzzing: %d sessions in %g s on %d cores (seeds %d to %d), %d failed" %
-          (sessions, args.seconds, args.jobs, seed, seed + args.jobs - 1, len(failures)))
+    print("keystroke fuzzing: %d sessions (%s) in %.0f s in %d jobs, %d failed" %
+          (sessions, what, time.monotonic() - start, args.jobs, len(failures)))
     sys.exit(1 if failures else 0)
 
 

@@ -26,31 +26,45 @@ Ctrl-V puts in Tab, Enter or a letter. Left out, each for its reason:
 With --vi both sides edit in vi mode (`set editing-mode vi` in the inputrc
 both are given): the lines are typed in vi's insert mode, with Esc and vi's
 commands among them (counts, c d y and their motions, f t r and their
-character, / and its text, history by k j G), and insert mode's keys.
-Left out there, each for its reason:
+character, / and its text, history by k j G), and insert mode's keys; the
+fixed run plays FIXED_SEEDS so and FOUND_VI. Left out there, each for its
+reason:
 - C-e in command mode, which readline's own map binds to emacs mode and
   bash's read -e leaves unbound (the tool follows readline);
 - Esc while / or ? is typed: readline edits the text searched for in vi
   mode of its own, the tool ends the search;
-- C-n and C-p in insert mode, menu completion, which the tool has not;
-- C-v in a search begun by C-r or C-s: the tool quotes the next key into
-  the text searched for, as readline 8.3 does; bash's readline 8.2 ends
-  the search.
+- C-n and C-p in insert mode, menu completion, which the tool has not.
+
+The tool follows readline 8.3 where it changed from 8.2; each such change
+in the keys played is named below (CHANGES), with the version it came in
+and whether the tool follows it yet. The local bash's own readline is the
+one judged against: the sequences that meet a change are counted apart, not
+compared, where that readline is older than a change the tool follows, or
+has a change the tool does not follow yet.
 
 A difference is shrunk to a short sequence and printed in the notation
 `"ab"` typed text, `C-x` Ctrl-x, `M-x` Alt-x, `|` Enter, with the words each
-side read. A new seed each run, printed; MZINSPECT_RL_SEED=S (or --seed S)
-plays a run again.
+side read.
 
-Usage: readline_diff.py MZINSPECT [--count N] [--seed S] [--jobs J] [--vi]"""
+The run is the same each time: the sequences of FIXED_SEEDS and the ones
+in FOUND, which once differed. --explore N plays new seeds for N seconds
+instead, from a seed drawn and printed; --seed S --count N plays the
+sequences of seeds S to S+N-1 again (MZINSPECT_RL_SEED=S as --seed S).
+
+Usage: readline_diff.py MZINSPECT [--jobs J] [--vi]
+       readline_diff.py MZINSPECT --explore SECONDS [--jobs J] [--vi]
+       readline_diff.py MZINSPECT --seed S [--count N] [--jobs J] [--vi]"""
 import argparse
+import ctypes
 import multiprocessing
 import os
 import random
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -66,11 +80,101 @@ KEYS = {
     "C-p": b"\x10", "C-n": b"\x0e", "Tab": b"\t", "C-l": b"\x0c",
     "C-v Tab": b"\x16\t", "C-v Enter": b"\x16\r", "C-v x": b"\x16x",
 }
-# vi mode's keys: those and Esc alone (in emacs mode a prefix, left out).
-VI_KEYS = dict(KEYS, Esc=b"\x1b")
 # The folder both sides run in: folders only, two with a start in common.
 FOLDERS = ["alpha", "alpine", "beta", "x y"]
 LETTERS = "abcdefxyz0123/.-"
+
+# The fixed run: the sequences of these seeds, and these once found to
+# differ (shrunk), each with what it showed.
+# vi mode's keys: those and Esc alone (in emacs mode a prefix, left out).
+VI_KEYS = dict(KEYS, Esc=b"\x1b")
+FIXED_SEEDS = range(400)
+FOUND = [
+    # Alt-. past the oldest line, then undo: readline undoes the typing
+    # before the word taken out.
+    ["2a", "|", "aa ", "M-.", "M-.", "C-_", "|"],
+    # Alt-. on either side of a search: readline's second goes further back.
+    ["z ", "|", "M-.", "C-s", "M-.", "|"],
+    # A search on that finds nothing from a recalled line (readline 8.3
+    # moves the cursor; see CHANGES).
+    ["1y", "|", "C-p", "C-s", "y3", "Up", "20-e", "|"],
+]
+
+# vi mode's sequences once found to differ, each as readline gives it now.
+FOUND_VI = [
+    ["x ", "Esc", "ry", "P", "|"],  # r kills what it replaces
+    ["ec", "BS", "Esc", "3.", "|"],  # '.' types no text after a Backspace
+    ["Esc", "3C", "|", "-13 ", "Esc", "2.", "|"],  # C's typing is not '.''s
+    ["k", "p", "|", "Esc", "cc", "Up", "C-t", "Esc", "u", "|"],  # an insert's steps on another line
+    ["Esc", "R", "2xdx", "Esc", "3.", "|"],  # '.' after R, with a count
+    ["az", "Esc", "3p", "d0", "|"],  # p with nothing to put, past the end
+    ["3- b ", "C-w", "|"],  # C-w after blanks at the line's end
+    ["/e3 ", "b313", "Esc", "2b", "de", "|"],  # b at the line's start
+    ["Esc", "/", "3l", "|", "|", "-. ", "Esc", "n", "ch", "|"],  # n on from the last search
+    ["y", "Esc", "2dE", "/", "f30", "|", "C", "Esc", "3u", "|"],  # u with a count
+]
+
+
+def in_search_quoted(pieces):
+    """Whether Ctrl-V may come while a search is on: after Ctrl-R or Ctrl-S,
+    before the line's Enter or a Ctrl-G. (Other keys end a search too; a
+    sequence counted here that has one between is only counted apart too
+    often.)"""
+    searching = False
+    for piece in pieces:
+        if piece in ("C-r", "C-s"):
+            searching = True
+        elif piece in ("|", "C-g"):
+            searching = False
+        elif piece.startswith("C-v ") and searching:
+            return True
+    return False
+
+
+def search_on_goes_on(pieces):
+    """Whether a Ctrl-S may look for a text and find nothing: a key after it
+    in its line."""
+    return any(piece == "C-s" and after != "|" for piece, after in zip(pieces, pieces[1:]))
+
+
+# Where readline changed, in the keys played: a name, the version that
+# brought the change, whether the tool follows it, what it is, and whether
+# a sequence meets it.
+CHANGES = [
+    ("quoted-insert-in-search", (8, 3), True,
+     "Ctrl-V in an incremental search puts the next key into the text searched for "
+     "(readline 8.2 ended the search and put the key in the line)", in_search_quoted),
+    # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
+    # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
+    ("failed-search-on-cursor", (8, 3), False,
+     "a search on (Ctrl-S) that finds nothing up to the line being typed leaves the cursor at most at "
+     "that line's end (8.2 left it where its look stopped on the last line it looked over; the tool "
+     "does as 8.2)", search_on_goes_on),
+]
+
+
+def local_readline():
+    """The version of the readline that bash's read -e runs, as (major,
+    minor): that of the shared library bash is linked with, where it is;
+    else bash's own, which it carries (bash 5.N has readline 8.N)."""
+    linked = subprocess.run(["ldd", shutil.which("bash")], capture_output=True, text=True).stdout
+    library = re.search(r"(libreadline\.so\S*) => (\S+)", linked)
+    if library:
+        version = ctypes.c_int.in_dll(ctypes.CDLL(library.group(2)), "rl_readline_version").value
+        return version >> 8, version & 0xFF
+    major, minor = subprocess.run(["bash", "-c", 'echo "${BASH_VERSINFO[0]} ${BASH_VERSINFO[1]}"'],
+                                  capture_output=True, text=True, check=True).stdout.split()
+    if major != "5":
+        sys.exit("readline_diff: bash %s.%s: which readline it carries is not known here" % (major, minor))
+    return 8, int(minor)
+
+
+def changes_met(pieces, readline):
+    """The names of the changes that the sequence meets and that part the
+    tool from readline here: one the tool follows that is newer than it,
+    or one the tool does not follow that it has."""
+    return [name for name, version, followed, _, meets in CHANGES
+            if (version > readline) == followed and meets(pieces)]
 
 
 def sequence(rng):
@@ -152,20 +256,6 @@ def vi_sequence(rng):
     return pieces
 
 
-def quoted_in_search(pieces):
-    """Whether a C-v comes in a search: after C-r or C-s, with only typed
-    text between."""
-    searching = False
-    for piece in pieces:
-        if piece in ("C-r", "C-s"):
-            searching = True
-        elif piece.startswith("C-v") and searching:
-            return True
-        elif piece in VI_KEYS or piece == "|":
-            searching = False
-    return False
-
-
 def escape_in_vi_search(pieces):
     """Whether an Esc comes while vi's / is typed: after a "/" in command
     mode, before the Enter that ends it."""
@@ -184,8 +274,6 @@ def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
     if VI and escape_in_vi_search(pieces):
         return "Esc while / is typed: readline edits the text searched for in vi mode"
-    if VI and quoted_in_search(pieces):
-        return "C-v in a search: quoted into the text searched for, as readline 8.3 does"
     if ("M-." in pieces or "Tab" in pieces) and any(p in ("C-v Enter", "C-v Tab") for p in pieces):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     return None
@@ -237,6 +325,7 @@ def names_a_readable_file(folder, word):
     return os.path.isfile(path) and os.access(path, os.R_OK)
 
 
+# vi mode for the whole run: set before the pool's workers are forked.
 VI = False
 
 
@@ -265,7 +354,7 @@ def play(program, pieces):
     return bash, tool
 
 
-def shrink(program, pieces):
+def shrink(program, pieces, readline):
     """The sequence with pieces taken out, one at a time, while it still
     gives other words than readline's."""
     changed = True
@@ -273,7 +362,7 @@ def shrink(program, pieces):
         changed = False
         for i in range(len(pieces)):
             shorter = pieces[:i] + pieces[i + 1:]
-            if not shorter or shorter[-1] != "|" or left_out(shorter):
+            if not shorter or shorter[-1] != "|" or left_out(shorter) or changes_met(shorter, readline):
                 continue
             bash, tool = play(program, shorter)
             if bash != tool and not left_out_after(shorter, bash):
@@ -282,42 +371,91 @@ def shrink(program, pieces):
     return pieces
 
 
-def one(arguments):
-    global VI
-    program, seed, VI = arguments
+def seeded(seed):
+    """The sequence of a seed: the first that no choice leaves out."""
     rng = random.Random(seed)
     make = vi_sequence if VI else sequence
     pieces = make(rng)
     while left_out(pieces):
         pieces = make(rng)
+    return pieces
+
+
+def one(arguments):
+    """Plays one sequence, named by its seed or given whole; the words each
+    side read, or None where it meets a change newer than readline here."""
+    program, name, pieces, readline = arguments
+    if pieces is None:
+        pieces = seeded(name)
+    if changes_met(pieces, readline):
+        return name, pieces, None, None
     bash, tool = play(program, pieces)
-    return seed, pieces, bash, tool
+    return name, pieces, bash, tool
+
+
+def played(pool, program, named, readline):
+    return pool.map(one, [(program, name, pieces, readline) for name, pieces in named], chunksize=1)
+
+
+def report(program, results, readline):
+    """Prints the differences (the first ten shrunk) and the counts; true
+    where none differs."""
+    met = [pieces for _, pieces, bash, _ in results if bash is None]
+    compared = [r for r in results if r[2] is not None]
+    apart = [name for name, pieces, bash, tool in compared if bash != tool and left_out_after(pieces, bash)]
+    differing = [r for r in compared if r[2] != r[3] and r[0] not in apart]
+    for name, pieces, bash, tool in differing[:10]:
+        small = shrink(program, pieces, readline)
+        bash, tool = play(program, small)
+        print("%s: %s readline=%s tool=%s" % (name, shown(small), bash, tool))
+    for change, version, followed, what, _ in CHANGES:
+        count = sum(1 for pieces in met if change in changes_met(pieces, readline))
+        if count:
+            print("readline_diff: %d sequences meet %s, of readline %d.%d, which the tool %s (%s), and are "
+                  "counted apart: readline here is %d.%d" % ((count, change) + version +
+                                                              ("follows" if followed else "does not follow yet",
+                                                               what) + readline))
+    print("readline_diff: %d of %d sequences give readline %d.%d's words; %d differ by a choice left out (%s); "
+          "%d meet a change counted apart" % ((len(compared) - len(differing) - len(apart), len(results)) +
+                                              readline + (len(apart), apart[:5], len(met))))
+    return not differing
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
+    parser.add_argument("--explore", type=float, metavar="SECONDS")
+    parser.add_argument("--seed", type=int, default=os.environ.get("MZINSPECT_RL_SEED"))
     parser.add_argument("--count", type=int, default=100)
-    parser.add_argument("--seed", type=int, default=int(os.environ.get("MZINSPECT_RL_SEED", random.randrange(1 << 30))))
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    # The cores this process may run on.
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--vi", action="store_true")
     args = parser.parse_args()
     global VI
     VI = args.vi
     program = os.path.abspath(args.program)
-    print("readline_diff: seed %d, %d sequences%s" % (args.seed, args.count, " in vi mode" if VI else ""))
+    readline = local_readline()
     with multiprocessing.Pool(args.jobs) as pool:
-        results = pool.map(one, [(program, args.seed + i, VI) for i in range(args.count)])
-    apart = [seed for seed, pieces, bash, tool in results if bash != tool and left_out_after(pieces, bash)]
-    differing = [(seed, pieces, bash, tool) for seed, pieces, bash, tool in results
-                 if bash != tool and seed not in apart]
-    for seed, pieces, bash, tool in differing[:10]:
-        small = shrink(program, pieces)
-        bash, tool = play(program, small)
-        print("seed %d: %s readline=%s tool=%s" % (seed, shown(small), bash, tool))
-    print("readline_diff: %d of %d sequences give readline's words; %d differ by a choice left out (seeds %s)"
-          % (args.count - len(differing) - len(apart), args.count, len(apart), apart[:5]))
-    sys.exit(1 if differing else 0)
+        if args.explore is not None:
+            # New seeds, a batch at a time, until the time is up.
+            start = random.randrange(1 << 30)
+            print("readline_diff: exploring for %g s from seed %d beside readline %d.%d"
+                  % ((args.explore, start) + readline))
+            results, end, batch = [], time.monotonic() + args.explore, 20 * args.jobs
+            while time.monotonic() < end:
+                first = start + len(results)
+                results += played(pool, program, [("seed %d" % seed, None) for seed in range(first, first + batch)],
+                                  readline)
+        elif args.seed is not None:
+            print("readline_diff: seeds %d to %d" % (args.seed, args.seed + args.count - 1))
+            results = played(pool, program, [("seed %d" % seed, None)
+                                             for seed in range(args.seed, args.seed + args.count)], readline)
+        else:
+            print("readline_diff: the fixed run, seeds %d to %d and %d found sequences, beside readline %d.%d"
+                  % ((FIXED_SEEDS[0], FIXED_SEEDS[-1], len(FOUND_VI if VI else FOUND)) + readline))
+            results = played(pool, program, [("seed %d" % seed, None) for seed in FIXED_SEEDS] +
+                             [("found %d" % i, pieces) for i, pieces in enumerate(FOUND_VI if VI else FOUND)], readline)
+    sys.exit(0 if report(program, results, readline) else 1)
 
 
 if __name__ == "__main__":

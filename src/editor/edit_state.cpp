@@ -69,9 +69,17 @@ void yank(EditState &state, int entry) {
     ring.yank_end = state.line.cursor;
 }
 
+// Alt-Y: only where the yank just made stands before the cursor (a search
+// since may have shown another line).
 void yank_pop(EditState &state) {
     KillRing &ring = state.kill_ring;
-    if (!state.last_was_yank || ring.count < 2) {
+    const Line &line = state.line;
+    bool yank_before_cursor = ring.yank_end == line.cursor && ring.yank_start <= ring.yank_end &&
+                              ring.yank_end <= line.length &&
+                              ring.yank_end - ring.yank_start == ring.length[ring.yanked] &&
+                              std::memcmp(line.text + ring.yank_start, ring.text[ring.yanked],
+                                          ring.length[ring.yanked]) == 0;
+    if (!state.last_was_yank || ring.count < 2 || !yank_before_cursor) {
         state.bell = true;
         return;
     }
@@ -370,7 +378,12 @@ Outcome edit(EditState &state, int c) {
     case 0x1F: undo_change(state); return Outcome::GOES_ON;  // Ctrl-_
     case 0x12:  // Ctrl-R
     case 0x13:  // Ctrl-S
+        // As readline, the search and its keys are no key for a run of
+        // kills, yanks or Alt-.: the key after the search goes on in it.
         start_search(state.search, state.history, line, c == 0x12);
+        state.this_is_kill = state.last_was_kill;
+        state.this_is_yank = state.last_was_yank;
+        state.this_is_last_word = state.last_was_last_word;
         return Outcome::GOES_ON;
     case 0x16: return Outcome::LITERAL_NEXT;  // Ctrl-V
     case 0x0C: return Outcome::CLEAR_SCREEN;
@@ -475,6 +488,10 @@ Outcome apply_key(EditState &state, int key) {
         return Outcome::LITERAL_NEXT;
     if (state.search.on && search_key(state.search, state.history, state.line, key, &not_found)) {
         state.bell = not_found;
+        // Ended by Ctrl-G or a lone Esc, which act on nothing else: the
+        // run of kills, yanks or Alt-. before it ends too.
+        if (!state.search.on)
+            state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
         return Outcome::GOES_ON;
     }
     state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
