@@ -258,7 +258,11 @@ class Session:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        os.waitpid(self.pid, 0)
+        try:
+            os.waitpid(self.pid, 0)
+        except ChildProcessError:
+            # Killed and waited for already (finish kills what outlives it).
+            pass
         try:
             os.close(self.master)
         except OSError:

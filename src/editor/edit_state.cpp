@@ -1008,6 +1008,11 @@ Outcome run(EditState &state, Command command, int key, int count) {
         start_paste(state);
         return state.search.on ? Outcome::MORE : Outcome::PASTE_BEGINS;
     case Command::RE_READ_INIT_FILE: return Outcome::READ_INIT_FILE;
+    case Command::VI_EDITING_MODE: enter_vi_mode(state); break;
+    case Command::EMACS_EDITING_MODE:
+        state.vi.on = false;
+        state.vi.command = false;
+        break;
     case Command::REDRAW_CURRENT_LINE:
     case Command::DIGIT_ARGUMENT:
     case Command::DO_LOWERCASE_VERSION:
@@ -1030,6 +1035,79 @@ void end_key(EditState &state) {
 }
 
 }  // namespace
+
+Outcome emacs_key(EditState &state, int key) {
+    // vi's keys reach the emacs functions as the terminal's keys or bytes:
+    // a terminal key by its function, a byte by the emacs keymap's binding
+    // of it, as readline's vi insert map binds those keys.
+    Command command = Command::UNBOUND;
+    switch (key) {
+    case UP: command = Command::PREVIOUS_HISTORY; break;
+    case DOWN: command = Command::NEXT_HISTORY; break;
+    case LEFT: command = Command::BACKWARD_CHAR; break;
+    case RIGHT: command = Command::FORWARD_CHAR; break;
+    case HOME: command = Command::BEGINNING_OF_LINE; break;
+    case END: command = Command::END_OF_LINE; break;
+    case DELETE: command = Command::DELETE_CHAR; break;
+    case WORD_LEFT: command = Command::BACKWARD_WORD; break;
+    case WORD_RIGHT: command = Command::FORWARD_WORD; break;
+    case KILL_WORD: command = Command::KILL_WORD; break;
+    case RUB_OUT_WORD: command = Command::BACKWARD_KILL_WORD; break;
+    case LAST_WORD: command = Command::YANK_LAST_ARG; break;
+    case YANK_POP: command = Command::YANK_POP; break;
+    case PASTE_START: command = Command::BRACKETED_PASTE_BEGIN; break;
+    case VI_EDITING: command = Command::VI_EDITING_MODE; break;
+    default:
+        if (key >= 0 && key < 0x100) {
+            char byte = char(key);
+            Binding binding;
+            if (look_up(&byte, 1, &binding) == Match::BOUND && binding.macro == nullptr)
+                command = binding.command;
+            else if (key >= 0x20 && key != RUBOUT)
+                command = Command::SELF_INSERT;
+        }
+        break;
+    }
+    if (command == Command::UNBOUND) {
+        state.bell = true;
+        return Outcome::GOES_ON;
+    }
+    state.keying.given = false;
+    return run(state, command, key, 1);
+}
+
+Outcome type_key(EditState &state, int byte) {
+    return type_byte(state, byte) ? Outcome::GOES_ON : Outcome::LINE_FULL;
+}
+
+bool put_text(EditState &state, const char *text, std::size_t length) {
+    if (state.line.length + length >= LINE_SIZE)
+        return false;
+    insert(state, text, length);
+    return true;
+}
+
+void kill_text(EditState &state, std::size_t from, std::size_t to) {
+    kill(state, from, to);
+}
+
+bool put_kill(EditState &state) {
+    const KillRing &ring = state.kill_ring;
+    if (ring.count == 0)
+        return false;
+    yank(state, ring.newest);
+    return true;
+}
+
+void remember_step(EditState &state) {
+    remember_for_undo(state);
+}
+
+bool undo_step(EditState &state) {
+    int steps = state.undo.count;
+    undo_change(state);
+    return state.undo.count < steps;
+}
 
 void start_line(EditState &state) {
     state.line.cursor = state.line.length;
@@ -1057,6 +1135,8 @@ void start_line(EditState &state) {
     if (state.next_line >= 0 && state.next_line < state.history.count)
         recall(state.history, state.line, state.next_line);
     state.next_line = -1;
+    state.vi.escape_length = 0;
+    start_vi_line(state);
 }
 
 namespace {
@@ -1384,6 +1464,113 @@ Outcome search_byte(EditState &state, int byte) {
     return sequence_byte(state, byte);
 }
 
+// A key of vi mode, as a command of its own: vi keeps its own undo steps
+// (a command, or a whole insert, is one).
+Outcome vi_step(EditState &state, int key) {
+    state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
+    Outcome outcome = vi_key(state, key);
+    if (state.keying.takes_next == Command::UNBOUND)
+        end_key(state);
+    return outcome;
+}
+
+// The terminal's key that a CSI or SS3 sequence stands for (IGNORED for
+// one that edits nothing here). Of its parameters the first and the
+// modifier (1;5 is Ctrl) matter.
+int terminal_key(const char *sequence, std::size_t length) {
+    int parameters[2] = {0, 0};
+    int count = 0;
+    for (std::size_t i = 2; i + 1 < length; ++i) {
+        char c = sequence[i];
+        if (c >= '0' && c <= '9' && count < 2 && parameters[count] < 1000)
+            parameters[count] = parameters[count] * 10 + (c - '0');
+        else if (c == ';' && count < 2)
+            ++count;
+    }
+    int modifier = parameters[1];
+    bool by_words = modifier == 3 || modifier == 5 || modifier == 7;
+    switch (sequence[length - 1]) {
+    case 'A': return UP;
+    case 'B': return DOWN;
+    case 'C': return by_words ? WORD_RIGHT : RIGHT;
+    case 'D': return by_words ? WORD_LEFT : LEFT;
+    case 'H': return HOME;
+    case 'F': return END;
+    case '~':
+        switch (parameters[0]) {
+        case 1: case 7: return HOME;
+        case 4: case 8: return END;
+        case 3: return DELETE;
+        case 200: return PASTE_START;
+        default: return IGNORED;
+        }
+    default: return IGNORED;
+    }
+}
+
+// A byte in vi mode. Esc is a key of its own (insert mode ends with it)
+// unless the rest of a terminal's sequence (Esc [ or Esc O) follows within
+// keyseq-timeout, as readline waits for it; in R, whose keymap readline
+// binds no sequence in, Esc is alone whatever follows.
+Outcome vi_byte(EditState &state, int byte) {
+    ViState &vi = state.vi;
+    Keying &keying = state.keying;
+    keying.wait = -1;
+    if (vi.escape_length == 0) {
+        if (byte == TIMED_OUT)
+            return Outcome::GOES_ON;
+        if (byte == ESC && !vi.replacing && !vi.searching) {
+            vi.escape[0] = char(ESC);
+            vi.escape_length = 1;
+            keying.wait = editor_settings().keyseq_timeout;
+            return Outcome::MORE;
+        }
+        return vi_step(state, byte == ESC ? ESCAPE : byte);
+    }
+    if (vi.escape_length == 1) {
+        if (byte == '[' || byte == 'O') {
+            vi.escape[vi.escape_length++] = char(byte);
+            keying.wait = 500;
+            return Outcome::MORE;
+        }
+        vi.escape_length = 0;
+        Outcome outcome = vi_step(state, ESCAPE);
+        if (byte == TIMED_OUT)
+            return outcome;
+        if (outcome != Outcome::GOES_ON) {
+            char again = char(byte);
+            read_again(keying, &again, 1);
+            return outcome;
+        }
+        return vi_byte(state, byte);
+    }
+    // The rest of a CSI or SS3 sequence: parameters, then one final byte
+    // from 0x40 to 0x7E.
+    if (byte == TIMED_OUT) {
+        vi.escape_length = 0;
+        return Outcome::GOES_ON;
+    }
+    if (byte < 0x20 || byte > 0x7E) {
+        vi.escape_length = 0;
+        return vi_byte(state, byte);
+    }
+    if (vi.escape_length < sizeof vi.escape)
+        vi.escape[vi.escape_length++] = char(byte);
+    if (!(byte >= 0x40 && byte <= 0x7E)) {
+        keying.wait = 500;
+        return Outcome::MORE;
+    }
+    int key = terminal_key(vi.escape, vi.escape_length);
+    vi.escape_length = 0;
+    if (key == IGNORED)
+        return Outcome::GOES_ON;
+    if (key == PASTE_START && !vi.command) {
+        start_paste(state);
+        return Outcome::PASTE_BEGINS;
+    }
+    return vi_step(state, key);
+}
+
 }  // namespace
 
 Outcome apply_key(EditState &state, int byte) {
@@ -1418,6 +1605,8 @@ Outcome apply_key(EditState &state, int byte) {
     }
     if (state.search.on && keying.length <= 1)
         return search_byte(state, byte);
+    if (state.vi.on)
+        return vi_byte(state, byte);
     return sequence_byte(state, byte);
 }
 
@@ -1454,6 +1643,8 @@ void insert_literal(EditState &state, int byte) {
         return;
     if (state.search.on)
         search_literal(state.search, state.history, state.line, byte, &state.bell);
+    else if (state.vi.on && !state.vi.command)
+        (void)vi_type(state, byte);
     else
         (void)type_byte(state, byte);
 }
@@ -1475,7 +1666,9 @@ void remember_line(EditState &state) {
 }
 
 const char *shown_prompt(const EditState &state, const char *prompt) {
-    return state.search.on ? state.search.prompt : prompt;
+    if (state.search.on)
+        return state.search.prompt;
+    return vi_prompt(state.vi, prompt);
 }
 
 void replace_line(EditState &state, const char *text, std::size_t length, std::size_t cursor, bool undoable) {

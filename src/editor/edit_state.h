@@ -14,6 +14,7 @@
 #include "key.h"
 #include "keymap.h"
 #include "line.h"
+#include "vi.h"
 
 // What Ctrl-K, Ctrl-U, Ctrl-W, Alt-D and Alt-Backspace took off, for Ctrl-Y
 // (and Alt-Y after it) to put back. Kills one after another make one entry,
@@ -135,6 +136,8 @@ struct EditState {
     bool overwrite = false;
     // operate-and-get-next: the history line to show on the next line.
     int next_line = -1;
+    // vi's modes and what its commands remember (vi.h); off in emacs mode.
+    ViState vi;
 };
 
 
@@ -188,5 +191,21 @@ const char *shown_prompt(const EditState &state, const char *prompt);
 // The line's text replaced, as a completion or a recalled line replaces it
 // (an undo step first, where `undoable`), the cursor at `cursor`.
 void replace_line(EditState &state, const char *text, std::size_t length, std::size_t cursor, bool undoable);
+
+// The parts of the emacs keys that vi's commands are made of (vi.cpp):
+// a key as emacs mode takes it, and a byte typed as it is (a control byte
+// too), in emacs mode's undo steps of typing; text put in at the cursor (false where the
+// line has no room); a kill of the bytes from `from` to `to` into the kill
+// ring (added to the last entry only where the key before killed too);
+// the newest kill put in at the cursor, `times` times; the line kept as an
+// undo step, and the newest step of the line shown undone (false where it
+// has none).
+Outcome emacs_key(EditState &state, int key);
+Outcome type_key(EditState &state, int byte);
+bool put_text(EditState &state, const char *text, std::size_t length);
+void kill_text(EditState &state, std::size_t from, std::size_t to);
+bool put_kill(EditState &state);
+void remember_step(EditState &state);
+bool undo_step(EditState &state);
 
 #endif

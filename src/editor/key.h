@@ -63,6 +63,8 @@ enum Key : int {
     PASTE_START,     // ESC [ 200 ~
     PASTE_END,       // ESC [ 201 ~
     IGNORED,         // a sequence that edits nothing here, or a lone Esc
+    ESCAPE,          // Esc alone, in vi mode
+    VI_EDITING,      // Alt-Ctrl-J: vi mode
 };
 
 constexpr int NO_KEY = -1;

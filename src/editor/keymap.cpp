@@ -89,6 +89,8 @@ const char *const NAMES[] = {
     "menu-complete",
     "menu-complete-backward",
     "dump-functions",
+    "vi-editing-mode",
+    "emacs-editing-mode",
 };
 static_assert(sizeof NAMES / sizeof NAMES[0] == std::size_t(Command::COUNT) - 1, "a name for each function");
 

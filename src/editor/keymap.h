@@ -93,6 +93,9 @@ enum class Command : unsigned char {
     MENU_COMPLETE,            // menu-complete
     MENU_COMPLETE_BACKWARD,   // menu-complete-backward
     DUMP_FUNCTIONS,           // dump-functions
+    // The switch between readline's editing modes.
+    VI_EDITING_MODE,          // vi-editing-mode
+    EMACS_EDITING_MODE,       // emacs-editing-mode
     COUNT
 };
 

@@ -4,6 +4,7 @@
 #include "line_editor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -64,7 +65,23 @@ void leave_for_messages() {
 // The inputrc read (again), and what it sets for the terminal.
 void read_settings(void (*before_messages)()) {
     read_init_file(before_messages);
-    mark_pastes(editor_settings().enable_bracketed_paste);
+    const EditorSettings &settings = editor_settings();
+    mark_pastes(settings.enable_bracketed_paste);
+    // What vi mode takes of the file: its editing mode, and the mode's mark
+    // in the prompt (the marks as the file gives them, escapes and all).
+    ViState &vi = editor().state.vi;
+    vi.on = settings.vi_mode;
+    vi.command = false;
+    vi.show_mode = settings.show_mode_in_prompt;
+    const struct {
+        const char *name;
+        const char *text;
+    } marks[] = {{"vi-ins-mode-string", settings.vi_ins_mode_string},
+                 {"vi-cmd-mode-string", settings.vi_cmd_mode_string},
+                 {"emacs-mode-string", settings.emacs_mode_string}};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (settings.marks_given[i])
+            (void)vi_setting(vi, marks[i].name, std::strlen(marks[i].name), marks[i].text, std::strlen(marks[i].text));
 }
 
 // Reads keys until Enter, Ctrl-D on an empty line or the end of input, or a

@@ -4,6 +4,7 @@
 // its leading digits (after a sign), 0 for none.
 #include "settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,7 @@ const Flag FLAGS[] = {
     {"skip-completed-text", &EditorSettings::skip_completed_text},
     {"echo-control-characters", &EditorSettings::echo_control_characters},
     {"horizontal-scroll-mode", &EditorSettings::horizontal_scroll_mode},
+    {"show-mode-in-prompt", &EditorSettings::show_mode_in_prompt},
     {"bind-tty-special-chars", &EditorSettings::bind_tty_special_chars},
 };
 
@@ -119,6 +121,20 @@ bool set_variable(EditorSettings &s, const char *name, const char *value, std::s
             return false;
         return true;
     }
+    const struct {
+        const char *name;
+        char *text;
+    } marks[] = {{"vi-ins-mode-string", s.vi_ins_mode_string},
+                 {"vi-cmd-mode-string", s.vi_cmd_mode_string},
+                 {"emacs-mode-string", s.emacs_mode_string}};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (std::strcmp(name, marks[i].name) == 0) {
+            std::size_t kept = std::min(length, EditorSettings::MARK_SIZE - 1);
+            std::memcpy(marks[i].text, value, kept);
+            marks[i].text[kept] = '\0';
+            s.marks_given[i] = true;
+            return true;
+        }
     if (std::strcmp(name, "editing-mode") == 0) {
         s.vi_mode = same(value, length, "vi");
         return s.vi_mode || same(value, length, "emacs");
@@ -169,6 +185,9 @@ void read_init_file(void (*before_messages)()) {
     reader.on_message = write_message;
     reader.context = &before_messages;
     read_users_inputrc(reader);
+    // In vi mode readline's emacs keymap takes M-C-j back to vi.
+    if (settings.vi_mode)
+        bind_command(Keymap::EMACS_META, "\n", 1, Command::VI_EDITING_MODE);
     if (settings.bind_tty_special_chars) {
         // Over what the file bound to them, as readline does it.
         TypingKeys keys = typing_keys();

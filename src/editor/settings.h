@@ -41,6 +41,14 @@ struct EditorSettings {
     int history_size = -1;
     bool horizontal_scroll_mode = false;
     bool vi_mode = false;
+    // The mode's mark before the prompt, and the marks, as the inputrc
+    // gives them (vi_setting of vi.h reads their escapes).
+    bool show_mode_in_prompt = false;
+    static constexpr std::size_t MARK_SIZE = 64;
+    char vi_ins_mode_string[MARK_SIZE] = "";
+    char vi_cmd_mode_string[MARK_SIZE] = "";
+    char emacs_mode_string[MARK_SIZE] = "";
+    bool marks_given[3] = {};
     // The terminal's own erase, kill, word erase and literal-next keys bound
     // to readline's functions for them after the file, as readline binds them.
     bool bind_tty_special_chars = true;

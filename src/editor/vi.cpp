@@ -1,0 +1,1261 @@
+// vi's editing mode; see vi.h. What each command does to the line and the
+// cursor is readline's as bash's read -e gives it, tried key by key.
+#include "vi.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <strings.h>
+
+#include "edit_state.h"
+#include "keys.h"
+
+namespace {
+
+// ---- Characters and words ----
+
+std::size_t next(const Line &line, std::size_t at) {
+    return next_character(line, at);
+}
+
+std::size_t prev(const Line &line, std::size_t at) {
+    return previous_character(line, at);
+}
+
+// Command mode keeps the cursor on a character: on the last one at most.
+std::size_t last_character(const Line &line) {
+    return line.length == 0 ? 0 : prev(line, line.length);
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// vi's words: letters, digits and '_' (ASCII: a character beyond it is
+// punctuation, as in readline), runs of other characters, and blanks
+// between them. A big word (W, B, E) is a run of anything but blanks.
+enum Class { BLANK, LETTER, OTHER };
+
+Class class_at(const Line &line, std::size_t at, bool big) {
+    auto c = (unsigned char)line.text[at];
+    if (is_blank(char(c)))
+        return BLANK;
+    if (big)
+        return LETTER;
+    return c < 0x80 && (std::isalnum(c) || c == '_') ? LETTER : OTHER;
+}
+
+std::size_t word_forward(const Line &line, std::size_t at, int count, bool big) {
+    for (int i = 0; i < count && at < line.length; ++i) {
+        Class c = class_at(line, at, big);
+        if (c != BLANK)
+            while (at < line.length && class_at(line, at, big) == c)
+                at = next(line, at);
+        while (at < line.length && class_at(line, at, big) == BLANK)
+            at = next(line, at);
+    }
+    return at;
+}
+
+std::size_t word_end(const Line &line, std::size_t at, int count, bool big) {
+    for (int i = 0; i < count; ++i) {
+        std::size_t after = next(line, at);
+        if (after >= line.length)
+            break;
+        at = after;
+        while (next(line, at) < line.length && class_at(line, at, big) == BLANK)
+            at = next(line, at);
+        Class c = class_at(line, at, big);
+        while (next(line, at) < line.length && class_at(line, next(line, at), big) == c)
+            at = next(line, at);
+    }
+    return at;
+}
+
+std::size_t word_back(const Line &line, std::size_t at, int count, bool big) {
+    for (int i = 0; i < count && at > 0; ++i) {
+        at = prev(line, at);
+        while (at > 0 && class_at(line, at, big) == BLANK)
+            at = prev(line, at);
+        Class c = class_at(line, at, big);
+        while (at > 0 && class_at(line, prev(line, at), big) == c)
+            at = prev(line, at);
+        // A word that only one character of another kind comes before, at
+        // the line's start: readline's b and B go to that character.
+        if (at > 0 && prev(line, at) == 0)
+            at = 0;
+    }
+    return at;
+}
+
+// C-w's letters: vi's, and, unlike vi's motions, a character beyond ASCII
+// too.
+bool rubout_letter(const Line &line, std::size_t at) {
+    return (unsigned char)line.text[at] >= 0x80 || class_at(line, at, false) == LETTER;
+}
+
+// C-w in either mode (readline's vi-unix-word-rubout), as it behaves: at
+// the line's end the blanks before the cursor first; then the letters before it, or else
+// all that are not letters, blanks too. Letters before a character that is
+// none are not taken (readline takes nothing there).
+std::size_t rubout_start(const Line &line, std::size_t at) {
+    bool at_end = at == line.length, blanks = false;
+    if (at_end)
+        while (at > 0 && is_blank(line.text[prev(line, at)])) {
+            at = prev(line, at);
+            blanks = true;
+        }
+    if (at == 0)
+        return 0;
+    bool letters = rubout_letter(line, prev(line, at));
+    if (letters && !at_end && !rubout_letter(line, at))
+        return at;
+    std::size_t end = at;
+    while (at > 0 && rubout_letter(line, prev(line, at)) == letters)
+        at = prev(line, at);
+    // After blanks at the line's end, a word of one letter takes the
+    // characters that are no letters before it too (readline's).
+    if (letters && blanks && next(line, at) == end)
+        while (at > 0 && !rubout_letter(line, prev(line, at)))
+            at = prev(line, at);
+    return at;
+}
+
+// %: the bracket under the cursor or the first after it, and its match,
+// counting brackets of its kind alone. Where there is a bracket but no
+// match, the cursor stands on the bracket and the motion fails.
+bool match_bracket(const Line &line, std::size_t from, std::size_t *to, bool *moved) {
+    static const char opening[] = "([{", closing[] = ")]}";
+    std::size_t at = from;
+    while (at < line.length && !std::strchr("()[]{}", line.text[at]))
+        at = next(line, at);
+    *moved = false;
+    if (at >= line.length)
+        return false;
+    char c = line.text[at];
+    const char *open = std::strchr(opening, c);
+    char pair = open ? closing[open - opening] : opening[std::strchr(closing, c) - closing];
+    int depth = 1;
+    std::size_t look = at;
+    for (;;) {
+        if (open) {
+            look = next(line, look);
+            if (look >= line.length)
+                break;
+        } else {
+            if (look == 0)
+                break;
+            look = prev(line, look);
+        }
+        if (line.text[look] == c)
+            ++depth;
+        else if (line.text[look] == pair && --depth == 0) {
+            *to = look;
+            return true;
+        }
+    }
+    *to = at;
+    *moved = true;
+    return false;
+}
+
+// f F t T: the count'th character `ch` after (or before) the cursor, or
+// the last there is where fewer are (as readline's); t and T stop one short
+// of it. readline's ; and , after t or T look from the character after the
+// cursor, and so may find the same one again.
+bool find_character(const Line &line, int kind, const char *ch, std::size_t length, int count, std::size_t from,
+                    std::size_t *to) {
+    bool forward = kind == 'f' || kind == 't';
+    std::size_t at = from;
+    int found = 0;
+    for (std::size_t look = from; found < count;) {
+        if (forward) {
+            look = next(line, look);
+            if (look >= line.length)
+                break;
+        } else {
+            if (look == 0)
+                break;
+            look = prev(line, look);
+        }
+        if (next(line, look) - look == length && std::memcmp(line.text + look, ch, length) == 0) {
+            at = look;
+            ++found;
+        }
+    }
+    if (found == 0)
+        return false;
+    if (kind == 't')
+        at = prev(line, at);
+    else if (kind == 'T')
+        at = next(line, at);
+    *to = at;
+    return true;
+}
+
+// ---- Undo steps and the change that '.' plays again ----
+
+// A change about to be made: its undo step, but while '.' plays one again,
+// whose one step is made before it.
+int begin_change(EditState &state) {
+    int steps = state.undo.count;
+    if (!state.vi.replaying)
+        remember_step(state);
+    return steps;
+}
+
+// The change made: its step dropped where it changed nothing, else the
+// cursor after it kept, for where its undo leaves the cursor.
+void end_change(EditState &state, int steps) {
+    Undo &undo = state.undo;
+    if (state.vi.replaying || undo.count == 0 || undo.count == steps)
+        return;
+    int step = undo.count - 1;
+    if (undo.length[step] == state.line.length &&
+        std::memcmp(undo.text[step], state.line.text, state.line.length) == 0) {
+        --undo.count;
+        return;
+    }
+    undo.cursor_after[step] = state.line.cursor;
+}
+
+void record(ViState &vi, int key) {
+    if (!vi.recording_on || vi.replaying)
+        return;
+    if (vi.recording.length == ViChange::KEYS)
+        vi.recording.too_long = true;
+    else
+        vi.recording.keys[vi.recording.length++] = key;
+}
+
+void start_recording(ViState &vi, int key, int count) {
+    if (vi.replaying)
+        return;
+    vi.recording.length = 0;
+    vi.recording.too_long = false;
+    vi.recording.count = count;
+    vi.recording_on = true;
+    record(vi, key);
+}
+
+void finish_recording(ViState &vi) {
+    if (!vi.recording_on || vi.replaying)
+        return;
+    vi.recording_on = false;
+    vi.last_change = vi.recording;
+}
+
+// ---- Modes ----
+
+void clamp_cursor(EditState &state) {
+    Line &line = state.line;
+    if (line.length == 0)
+        line.cursor = 0;
+    else if (line.cursor >= line.length)
+        line.cursor = last_character(line);
+}
+
+// Insert mode, from a command. Its undo steps begin at `first_step` (the
+// step of the change that the command made, where it made one): within the
+// insert they are emacs mode's, for C-_; at Esc they become one, for u.
+void begin_insert(EditState &state, int first_step) {
+    ViState &vi = state.vi;
+    vi.command = false;
+    vi.replacing = false;
+    vi.first_insert = false;
+    vi.insert_first_step = first_step;
+    vi.keeps_inserted = false;
+    state.undo.typed_end = Undo::NO_TYPING;
+}
+
+// R's typing: a step for each character, as readline undoes them one by
+// one while R goes on (at Esc they become one, as an insert's).
+void replace_changes(EditState &state) {
+    if (!state.vi.replaying)
+        remember_step(state);
+}
+
+// The steps of the line shown from `from` on, taken out.
+void drop_steps_from(Undo &undo, int from, int line) {
+    int kept = from;
+    for (int step = from; step < undo.count; ++step) {
+        if (undo.line_of[step] == line)
+            continue;
+        if (kept != step) {
+            std::memcpy(undo.text[kept], undo.text[step], undo.length[step]);
+            undo.length[kept] = undo.length[step];
+            undo.cursor[kept] = undo.cursor[step];
+            undo.cursor_after[kept] = undo.cursor_after[step];
+            undo.line_of[kept] = undo.line_of[step];
+        }
+        ++kept;
+    }
+    undo.count = kept;
+}
+
+// What '.' puts in again after the command that began an insert, as
+// readline keeps it: the text of the last insert's last undo step, where
+// that is typing (a run of up to 20 bytes, or a character beyond ASCII and
+// what follows it). An insert that typed nothing last leaves no text, but
+// the one a line begins with leaves the text before it.
+void record_typing(EditState &state, int first) {
+    ViState &vi = state.vi;
+    const Undo &undo = state.undo;
+    if (vi.replaying || vi.keeps_inserted)
+        return;
+    int newest = undo.count - 1;
+    std::size_t start = undo.typed_start, end = undo.typed_end;
+    if (newest >= first && newest >= 0 && undo.line_of[newest] == state.history.recalled &&
+        end != Undo::NO_TYPING && start < end && end <= state.line.length) {
+        std::memcpy(vi.inserted, state.line.text + start, end - start);
+        vi.inserted_length = end - start;
+    } else if (!vi.first_insert) {
+        vi.inserted_length = 0;
+    }
+}
+
+// Esc: the insert ends, the cursor goes back one character, and the
+// insert's steps become one. The typing the line began with is forgotten
+// for undo, as readline forgets it: u and U then go back to the line as it
+// stood at this Esc. What '.' puts in again is the text typed after the
+// last key that was not typing.
+void end_insert(EditState &state) {
+    ViState &vi = state.vi;
+    Undo &undo = state.undo;
+    int first = vi.insert_first_step < undo.count ? vi.insert_first_step : undo.count;
+    if (!vi.replacing)
+        record_typing(state, first);
+    int line = state.history.recalled;
+    if (vi.first_insert) {
+        drop_steps_from(undo, 0, line);
+    } else {
+        // The line shown's oldest step of the insert stands for them all
+        // (an insert that went to another line by Up leaves its steps
+        // there as they are).
+        int oldest = first;
+        while (oldest < undo.count && undo.line_of[oldest] != line)
+            ++oldest;
+        if (oldest < undo.count) {
+            undo.cursor_after[oldest] = state.line.cursor;
+            drop_steps_from(undo, oldest + 1, line);
+            // An insert that left the line as it found it (C on an empty
+            // line, nothing typed) is no step.
+            if (undo.length[oldest] == state.line.length &&
+                std::memcmp(undo.text[oldest], state.line.text, state.line.length) == 0)
+                drop_steps_from(undo, oldest, line);
+        }
+    }
+    undo.typed_end = Undo::NO_TYPING;
+    vi.first_insert = false;
+    vi.replacing = false;
+    vi.command = true;
+    if (!(vi.replaying && vi.replay_keeps_cursor) && state.line.cursor > 0)
+        state.line.cursor = prev(state.line, state.line.cursor);
+    finish_recording(vi);
+}
+
+// R's typing is what '.' types again after R.
+void replaced_typing(EditState &state, int byte) {
+    ViState &vi = state.vi;
+    if (!vi.replaying && vi.inserted_length < sizeof vi.inserted)
+        vi.inserted[vi.inserted_length++] = char(byte);
+}
+
+// A byte typed in an insert, or over the line in R.
+Outcome type_in_insert(EditState &state, int byte) {
+    ViState &vi = state.vi;
+    Line &line = state.line;
+    if (!vi.replacing)
+        return type_key(state, byte);
+    if (line.length + 1 >= LINE_SIZE && line.cursor == line.length)
+        return Outcome::LINE_FULL;
+    bool lead = (byte & 0xC0) != 0x80;
+    // The steps as readline undoes them while R goes on: the line as it
+    // was, then each time a character has been taken out and its new one
+    // is about to go in (C-_ takes the new one out, then with the next
+    // C-_ the one before comes out and the old one back).
+    if (lead && vi.replaced_length == 0)
+        replace_changes(state);
+    if (lead && vi.replaced_length < sizeof vi.replaced) {
+        // What the character takes the place of: the character (none past
+        // the line's end), then one byte, its length.
+        std::size_t size = line.cursor < line.length ? next(line, line.cursor) - line.cursor : 0;
+        if (vi.replaced_length + 1 + size <= sizeof vi.replaced) {
+            std::memcpy(vi.replaced + vi.replaced_length, line.text + line.cursor, size);
+            vi.replaced[vi.replaced_length + size] = char(size);
+            vi.replaced_length += size + 1;
+            erase(line, line.cursor, line.cursor + size);
+            if (vi.replaced_length > size + 1 || size > 0)
+                replace_changes(state);
+        }
+    }
+    char c = char(byte);
+    if (!put_text(state, &c, 1))
+        state.bell = true;
+    return Outcome::GOES_ON;
+}
+
+// Backspace in R: the character typed last taken back, and what it took
+// the place of put back; before where R began, only the cursor moves.
+void replace_back(EditState &state) {
+    ViState &vi = state.vi;
+    Line &line = state.line;
+    if (line.cursor == 0)
+        return;
+    if (line.cursor <= vi.replace_start || vi.replaced_length == 0) {
+        line.cursor = prev(line, line.cursor);
+        return;
+    }
+    std::size_t size = (unsigned char)vi.replaced[vi.replaced_length - 1];
+    vi.replaced_length -= size + 1;
+    std::size_t at = prev(line, line.cursor);
+    erase(line, at, line.cursor);
+    line.cursor = at;
+    put_text(state, vi.replaced + vi.replaced_length, size);
+    line.cursor = at;
+}
+
+Outcome insert_key(EditState &state, int key) {
+    ViState &vi = state.vi;
+    Line &line = state.line;
+    bool typing = key >= 0 && key < 0x100 && key != 0x7F &&
+                  (key >= 0x20 || !std::strchr("\x04\x08\t\n\r\x0e\x10\x12\x13\x14\x15\x16\x17\x19\x1f", key));
+    if (typing) {
+        if (vi.replacing)
+            replaced_typing(state, key);
+        return type_in_insert(state, key);
+    }
+    switch (key) {
+    case ESCAPE: end_insert(state); return Outcome::GOES_ON;
+    case 0x1F: {  // C-_: the insert's own steps alone
+        Undo &undo = state.undo;
+        // R's first step, the line as it was, is for u after Esc alone.
+        int own = vi.insert_first_step + (vi.replacing ? 1 : 0);
+        if (undo.count > own || (vi.first_insert && !vi.replacing)) {
+            undo_step(state);
+        } else {
+            state.bell = true;
+        }
+        return Outcome::GOES_ON;
+    }
+    case 0x17: {  // C-w
+        std::size_t from = rubout_start(line, line.cursor);
+        if (from < line.cursor) {
+            remember_step(state);
+            state.last_was_kill = false;
+            kill_text(state, from, line.cursor);
+        }
+        return Outcome::GOES_ON;
+    }
+    case 0x7F:
+    case 0x08:
+        if (vi.replacing) {
+            replace_back(state);
+            return Outcome::GOES_ON;
+        }
+        return emacs_key(state, key);
+    case 0x0E: case 0x10:  // menu completion, which the tool has not
+        state.bell = true;
+        return Outcome::GOES_ON;
+    case 0x04:  // C-d: the end of input on an empty line, else Enter
+        if (line.length == 0)
+            return Outcome::INPUT_ENDED;
+        key = '\r';
+        [[fallthrough]];
+    case '\r':
+    case '\n':
+        // Enter ends the insert too: its typing is what '.' puts in again.
+        if (!vi.replacing)
+            record_typing(state, vi.insert_first_step);
+        finish_recording(vi);
+        return emacs_key(state, key);
+    default: return emacs_key(state, key);
+    }
+}
+
+// ---- Command mode ----
+
+void reset_command(ViState &vi) {
+    vi.count = 0;
+    vi.op = 0;
+    vi.op_count = 0;
+    vi.waiting = 0;
+    vi.waited_length = 0;
+}
+
+// The text from `from` to `to` copied to the kill ring as an entry of its
+// own, the line left as it is.
+void copy_to_ring(EditState &state, std::size_t from, std::size_t to) {
+    KillRing &ring = state.kill_ring;
+    ring.newest = (ring.newest + 1) % KillRing::SLOTS;
+    if (ring.count < KillRing::SLOTS)
+        ++ring.count;
+    std::memcpy(ring.text[ring.newest], state.line.text + from, to - from);
+    ring.length[ring.newest] = to - from;
+}
+
+void kill_range(EditState &state, std::size_t from, std::size_t to) {
+    state.last_was_kill = false;
+    kill_text(state, from, to);
+    state.line.cursor = from;
+}
+
+// An operator over the range a motion gave.
+void operate(EditState &state, int op, std::size_t from, std::size_t to) {
+    if (op == 'y') {
+        if (from < to)
+            copy_to_ring(state, from, to);
+        finish_recording(state.vi);
+        return;
+    }
+    int steps = begin_change(state);
+    if (op == 'c' && state.vi.replaying && from < to) {
+        // readline's '.' of a change takes the text out without killing it.
+        erase(state.line, from, to);
+        state.line.cursor = from;
+    } else if (from < to) {
+        kill_range(state, from, to);
+    } else {
+        state.line.cursor = from;
+    }
+    if (op == 'c') {
+        // Undone, where the line comes back as long as the insert left it,
+        // the cursor after what comes back, as readline's.
+        if (state.undo.count > steps)
+            state.undo.cursor[state.undo.count - 1] = to;
+        begin_insert(state, steps);
+        return;
+    }
+    end_change(state, steps);
+    finish_recording(state.vi);
+}
+
+// The motion a key stands for, from the cursor: where it goes, and whether
+// the character there is taken too by an operator. False where it cannot
+// move as asked (or, with *later, where it waits for a character).
+bool motion(EditState &state, int key, int count, bool for_operator, std::size_t *to, bool *inclusive) {
+    Line &line = state.line;
+    std::size_t at = line.cursor;
+    *inclusive = false;
+    switch (key) {
+    case 'w': case 'W': *to = word_forward(line, at, count, key == 'W'); return true;
+    case 'b': case 'B': *to = word_back(line, at, count, key == 'B'); return *to < at || !for_operator;
+    case 'e': case 'E':
+        if (line.length == 0)
+            return false;
+        *to = word_end(line, at, count, key == 'E');
+        *inclusive = true;
+        return true;
+    case '0': *to = 0; return true;
+    case '^':
+    case HOME:
+        at = 0;
+        while (key == '^' && at < line.length && is_blank(line.text[at]))
+            at = next(line, at);
+        *to = at;
+        return true;
+    case '$':
+    case END: *to = line.length; return true;
+    case 'h': case 0x08: case LEFT:
+        if (at == 0)
+            return false;
+        for (int i = 0; i < count && at > 0; ++i)
+            at = prev(line, at);
+        *to = at;
+        return true;
+    case 'l': case ' ': case RIGHT:
+        if (line.length == 0 || (!for_operator && next(line, at) >= line.length))
+            return false;
+        for (int i = 0; i < count && at < line.length; ++i)
+            at = next(line, at);
+        *to = at;
+        return true;
+    case '|':
+        at = 0;
+        for (int i = 1; i < count && at < line.length; ++i)
+            at = next(line, at);
+        *to = at;
+        return true;
+    case '%': {
+        bool moved = false;
+        bool found = match_bracket(line, at, to, &moved);
+        if (!found && moved && !for_operator)
+            line.cursor = *to;
+        *inclusive = found && *to > at;
+        return found;
+    }
+    default: return false;
+    }
+}
+
+// The cursor where a motion took it in command mode.
+void move_to(EditState &state, std::size_t to) {
+    state.line.cursor = to;
+    clamp_cursor(state);
+}
+
+// A motion done: the cursor moved, or the waiting operator applied.
+void do_motion(EditState &state, std::size_t to, bool inclusive) {
+    ViState &vi = state.vi;
+    Line &line = state.line;
+    int op = vi.op;
+    if (op == 0) {
+        move_to(state, to);
+        return;
+    }
+    std::size_t from = line.cursor;
+    if (to > from)
+        to = inclusive ? next(line, to) : to;
+    else if (to == from)
+        to = inclusive ? next(line, to) : to;
+    else
+        std::swap(from, to);
+    std::size_t cursor = line.cursor;
+    operate(state, op, from, to);
+    if (op == 'y')
+        line.cursor = cursor;
+    if (op != 'c')
+        clamp_cursor(state);
+}
+
+// ~: the case of `count` characters turned, the cursor after each; at the
+// line's end the cursor stays on the last, which the count left then turns
+// again, as readline's.
+void toggle_case(EditState &state, int count) {
+    Line &line = state.line;
+    for (int i = 0; i < count && line.cursor < line.length; ++i) {
+        // Each character a step of its own, as readline undoes them.
+        int steps = begin_change(state);
+        auto c = (unsigned char)line.text[line.cursor];
+        if (c < 0x80 && std::isalpha(c))
+            line.text[line.cursor] = char(std::islower(c) ? std::toupper(c) : std::tolower(c));
+        std::size_t after = next(line, line.cursor);
+        if (!state.vi.replaying && state.undo.count > steps)
+            state.undo.cursor[state.undo.count - 1] = after;
+        line.cursor = after;
+        end_change(state, steps);
+        clamp_cursor(state);
+    }
+}
+
+void replace_characters(EditState &state, const char *ch, std::size_t length, int count) {
+    Line &line = state.line;
+    if (line.length == 0)
+        return;
+    int steps = begin_change(state);
+    std::size_t start = line.cursor, at = line.cursor, last = at;
+    for (int i = 0; i < count && at < line.length; ++i) {
+        std::size_t after = next(line, at);
+        if (line.length - (after - at) + length >= LINE_SIZE)
+            break;
+        // Each character replaced is a kill of its own, as readline's.
+        copy_to_ring(state, at, after);
+        erase(line, at, after);
+        line.cursor = at;
+        put_text(state, ch, length);
+        last = at;
+        at += length;
+    }
+    line.cursor = last;
+    if (!state.vi.replaying && state.undo.count > steps)
+        state.undo.cursor[state.undo.count - 1] = start + length;
+    end_change(state, steps);
+}
+
+// p and P: the newest kill put in, `count` times, the cursor on its last
+// character; p puts it after the cursor's character. readline makes P's
+// each time a step of its own.
+void put(EditState &state, bool after, int count) {
+    Line &line = state.line;
+    if (after && line.length > 0)
+        line.cursor = next(line, line.cursor);
+    if (state.kill_ring.count == 0) {
+        // readline's cursor stays where p moved it, past the last
+        // character too, for the next command to start from.
+        state.vi.past_end = true;
+        return;
+    }
+    int steps = after ? begin_change(state) : 0;
+    for (int i = 0; i < count; ++i) {
+        int each = after ? 0 : begin_change(state);
+        if (!put_kill(state))
+            break;
+        if (!after)
+            end_change(state, each);
+    }
+    if (after)
+        end_change(state, steps);
+    if (line.cursor > 0)
+        line.cursor = prev(line, line.cursor);
+    clamp_cursor(state);
+}
+
+void delete_characters(EditState &state, bool before, int count) {
+    Line &line = state.line;
+    std::size_t from = line.cursor, to = line.cursor;
+    for (int i = 0; i < count; ++i) {
+        if (before && from > 0)
+            from = prev(line, from);
+        else if (!before && to < line.length)
+            to = next(line, to);
+    }
+    if (from == to)
+        return;
+    int steps = begin_change(state);
+    kill_range(state, from, to);
+    end_change(state, steps);
+    clamp_cursor(state);
+}
+
+// History: back (k, -), on (j, +), to a line by its number (G); a line
+// recalled has the cursor at its start, the line being typed at its end.
+void go_to_line(EditState &state, int index) {
+    History &history = state.history;
+    if (index < 0 || index > history.count || index == history.recalled) {
+        state.bell = index != history.recalled;
+        return;
+    }
+    recall(history, state.line, index);
+    state.line.cursor = index == history.count ? state.line.length : 0;
+    clamp_cursor(state);
+}
+
+// / and ?: the lines before (/) or after (?) line `from` that hold the
+// text (a leading ^ anchors it to the line's start); the line found shown
+// with the cursor at its start. Where none holds it the line stays, the
+// cursor at its start.
+void search_history(EditState &state, bool back, int from) {
+    ViState &vi = state.vi;
+    History &history = state.history;
+    const char *text = vi.pattern;
+    std::size_t length = vi.pattern_length;
+    bool anchored = length > 0 && text[0] == '^';
+    if (anchored) {
+        ++text;
+        --length;
+    }
+    for (int index = from + (back ? -1 : 1); index >= 0 && index < history.count;
+         index += back ? -1 : 1) {
+        std::size_t line_length;
+        const char *line = line_as_shown(history, index, &line_length);
+        bool found = false;
+        for (std::size_t at = 0; !found && at + length <= line_length && (!anchored || at == 0); ++at)
+            found = std::memcmp(line + at, text, length) == 0;
+        if (found) {
+            vi.search_at = index;
+            go_to_line(state, index);
+            state.line.cursor = 0;
+            return;
+        }
+    }
+    state.bell = true;
+    state.line.cursor = 0;
+}
+
+void start_search_typing(EditState &state, bool back) {
+    ViState &vi = state.vi;
+    Line &line = state.line;
+    vi.searching = true;
+    vi.search_back = back;
+    std::memcpy(vi.saved, line.text, line.length);
+    vi.saved_length = line.length;
+    vi.saved_cursor = line.cursor;
+    line.length = line.cursor = 0;
+}
+
+void end_search_typing(EditState &state, bool search) {
+    ViState &vi = state.vi;
+    Line &line = state.line;
+    std::size_t length = line.length < sizeof vi.pattern ? line.length : sizeof vi.pattern - 1;
+    char typed[sizeof vi.pattern];
+    std::memcpy(typed, line.text, length);
+    vi.searching = false;
+    std::memcpy(line.text, vi.saved, vi.saved_length);
+    line.length = vi.saved_length;
+    line.cursor = vi.saved_cursor;
+    if (!search)
+        return;
+    if (length > 0) {
+        std::memcpy(vi.pattern, typed, length);
+        vi.pattern_length = length;
+        vi.have_pattern = true;
+    } else if (!vi.have_pattern) {
+        // Nothing typed, nothing searched before: readline leaves an empty
+        // line.
+        line.length = line.cursor = 0;
+        return;
+    }
+    vi.pattern_back = vi.search_back;
+    vi.search_at = state.history.recalled;
+    search_history(state, vi.search_back, vi.search_at);
+}
+
+Outcome search_typing_key(EditState &state, int key) {
+    Line &line = state.line;
+    switch (key) {
+    case '\r':
+    case '\n': end_search_typing(state, true); break;
+    case 0x07:
+    case ESCAPE: end_search_typing(state, false); break;
+    case 0x7F:
+    case 0x08:
+        if (line.length == 0)
+            end_search_typing(state, false);
+        else
+            erase(line, prev(line, line.length), line.length);
+        break;
+    case 0x15: line.length = line.cursor = 0; break;
+    default:
+        if (key >= 0x20 && key < 0x100 && key != 0x7F) {
+            char c = char(key);
+            put_text(state, &c, 1);
+        }
+    }
+    return Outcome::GOES_ON;
+}
+
+// The character a command waits for, whole: true once it has come.
+bool take_waited_byte(ViState &vi, int key) {
+    if (key < 0 || key >= 0x100) {
+        vi.waited_length = 0;
+        return false;
+    }
+    vi.waited[vi.waited_length++] = char(key);
+    std::mbstate_t mb{};
+    std::size_t got = std::mbrlen(vi.waited, vi.waited_length, &mb);
+    return got != std::size_t(-2) || vi.waited_length == sizeof vi.waited;
+}
+
+// c whose motion cannot move still goes on in insert mode; where the
+// motion looks forward for a character or a bracket (f t ; , %), readline
+// takes the character under the cursor first.
+void change_over_failed_motion(EditState &state, bool takes_character) {
+    int steps = begin_change(state);
+    if (takes_character && state.line.cursor < state.line.length)
+        kill_range(state, state.line.cursor, next(state.line, state.line.cursor));
+    begin_insert(state, steps);
+}
+
+Outcome waited_key(EditState &state, int key) {
+    ViState &vi = state.vi;
+    if (key == ESCAPE || key < 0 || key >= 0x100) {
+        reset_command(vi);
+        vi.recording_on = false;
+        return Outcome::GOES_ON;
+    }
+    record(vi, key);
+    if (!take_waited_byte(vi, key))
+        return Outcome::GOES_ON;
+    int kind = vi.waiting, count = vi.count > 0 ? vi.count : 1;
+    if (kind == 'r') {
+        replace_characters(state, vi.waited, vi.waited_length, count);
+        finish_recording(vi);
+        reset_command(vi);
+        return Outcome::GOES_ON;
+    }
+    vi.search_kind = kind;
+    std::memcpy(vi.search_char, vi.waited, vi.waited_length);
+    vi.search_length = vi.waited_length;
+    std::size_t to;
+    if (find_character(state.line, kind, vi.waited, vi.waited_length, count, state.line.cursor, &to)) {
+        do_motion(state, to, kind == 'f' || kind == 't');
+    } else if (vi.op == 'c') {
+        change_over_failed_motion(state, kind == 'f' || kind == 't');
+    } else if (vi.op != 0) {
+        finish_recording(vi);
+    }
+    reset_command(vi);
+    return Outcome::GOES_ON;
+}
+
+// '.': the last change played again, its count or the one typed (which it
+// keeps), as one undo step.
+void play_again(EditState &state, int typed_count) {
+    ViState &vi = state.vi;
+    ViChange &change = vi.last_change;
+    if (change.length == 0 || change.too_long)
+        return;
+    if (typed_count > 0)
+        change.count = typed_count;
+    int steps = begin_change(state);
+    vi.replaying = true;
+    int first = change.keys[0];
+    vi.replay_keeps_cursor = first == 'c' || first == 's' || first == 'S' || first == 'C';
+    reset_command(vi);
+    vi.count = change.count;
+    for (int i = 0; i < change.length; ++i)
+        vi_key(state, change.keys[i]);
+    // A command that began an insert: the last insert's text (as many times
+    // as a count typed before '.' asks, after i, a, A, I or R: after c, s, S
+    // or C the count was the command's), then Esc; with no text, insert
+    // mode goes on, but after C.
+    if (!vi.command && (vi.inserted_length > 0 || first == 'C')) {
+        bool repeats = typed_count > 0 && std::strchr("iaAIR", first) != nullptr;
+        for (int i = 0; i < (repeats ? typed_count : 1); ++i)
+            for (std::size_t at = 0; at < vi.inserted_length; ++at)
+                vi_type(state, (unsigned char)vi.inserted[at]);
+        end_insert(state);
+    }
+    vi.replaying = false;
+    if (state.undo.count > steps + 1)
+        state.undo.count = steps + 1;
+    if (!vi.command)
+        vi.insert_first_step = steps;
+    end_change(state, steps);
+}
+
+bool is_motion(int key) {
+    return key != 0 && key < 0x100 && std::strchr("wWbBeE0^$hl |%\x08", key) != nullptr;
+}
+
+bool is_change(int key) {
+    return key != 0 && key < 0x100 && std::strchr("xXsSrR~iaAIcdyCDYpP", key) != nullptr;
+}
+
+Outcome command_key(EditState &state, int key) {
+    ViState &vi = state.vi;
+    Line &line = state.line;
+    // Past the end until the next command is done.
+    if (vi.waiting == 0 && vi.op == 0 && !(key >= '1' && key <= '9') && !(key == '0' && vi.count > 0))
+        vi.past_end = false;
+    if (vi.waiting != 0)
+        return waited_key(state, key);
+    if ((key >= '1' && key <= '9') || (key == '0' && vi.count > 0)) {
+        record(vi, key);
+        vi.count = vi.count < 100000 ? vi.count * 10 + (key - '0') : vi.count;
+        return Outcome::GOES_ON;
+    }
+    if (vi.op == 0 && is_change(key))
+        start_recording(vi, key, vi.count);
+    else
+        record(vi, key);
+    int count = vi.count > 0 ? vi.count : 1;
+    bool counted = vi.count > 0;
+    if (vi.op != 0) {
+        // The operator's motion: its count times the operator's.
+        int op = vi.op;
+        if (vi.op_count > 0)
+            count *= vi.op_count;
+        vi.count = count;
+        std::size_t to;
+        bool inclusive;
+        if (key == op) {
+            // cc, dd, yy: the whole line.
+            std::size_t cursor = line.cursor;
+            operate(state, op, 0, line.length);
+            if (op == 'y')
+                line.cursor = cursor;
+            if (op != 'c')
+                clamp_cursor(state);
+        } else if (key == 'f' || key == 'F' || key == 't' || key == 'T') {
+            vi.waiting = key;
+            return Outcome::GOES_ON;
+        } else if (key == ';' || key == ',') {
+            int kind = vi.search_kind;
+            if (key == ',')
+                kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
+            if (vi.search_kind != 0 &&
+                find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to))
+                do_motion(state, to, kind == 'f' || kind == 't');
+            else if (op == 'c')
+                change_over_failed_motion(state, true);
+            else
+                finish_recording(vi);
+        } else if (op == 'c' && (key == 'w' || key == 'W') && line.cursor < line.length) {
+            // cw: to the end of the word, not over the blanks after it; on
+            // a blank, that blank alone.
+            to = word_forward(line, line.cursor, count, key == 'W');
+            if (to < line.length)
+                while (to > line.cursor + 1 && is_blank(line.text[to - 1]))
+                    --to;
+            do_motion(state, to, false);
+        } else if (motion(state, key, count, true, &to, &inclusive)) {
+            do_motion(state, to, inclusive);
+        } else if (op == 'c' && is_motion(key)) {
+            change_over_failed_motion(state, key == '%');
+        } else {
+            // readline keeps even an operator whose motion is no motion as
+            // the change '.' plays again.
+            finish_recording(vi);
+            state.bell = key == ESCAPE;
+        }
+        reset_command(vi);
+        return Outcome::GOES_ON;
+    }
+    std::size_t to;
+    bool inclusive;
+    Outcome outcome = Outcome::GOES_ON;
+    switch (key) {
+    case 'c': case 'd': case 'y':
+        vi.op = key;
+        vi.op_count = vi.count;
+        vi.count = 0;
+        return Outcome::GOES_ON;
+    case 'C': case 'D': case 'Y': {
+        std::size_t cursor = line.cursor;
+        operate(state, std::tolower(key), line.cursor, line.length);
+        // What C's insert types is not what '.' types again (readline
+        // keeps the text of the insert before it).
+        vi.keeps_inserted = key == 'C';
+        if (key == 'Y')
+            line.cursor = cursor;
+        if (key != 'C')
+            clamp_cursor(state);
+        break;
+    }
+    case 'f': case 'F': case 't': case 'T': case 'r':
+        vi.waiting = key;
+        return Outcome::GOES_ON;
+    case ';': case ',': {
+        int kind = vi.search_kind;
+        if (key == ',')
+            kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
+        if (vi.search_kind != 0 &&
+            find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to))
+            move_to(state, to);
+        break;
+    }
+    case 'x': delete_characters(state, false, count); finish_recording(vi); break;
+    case DELETE:
+        if (line.length > 0) {
+            int steps = begin_change(state);
+            kill_range(state, line.cursor, next(line, line.cursor));
+            end_change(state, steps);
+            clamp_cursor(state);
+        }
+        break;
+    case 'X': delete_characters(state, true, count); finish_recording(vi); break;
+    case 's':
+    case 'S': {
+        int steps = begin_change(state);
+        if (key == 'S') {
+            kill_range(state, 0, line.length);
+        } else {
+            std::size_t end = line.cursor;
+            for (int i = 0; i < count && end < line.length; ++i)
+                end = next(line, end);
+            kill_range(state, line.cursor, end);
+        }
+        begin_insert(state, steps);
+        break;
+    }
+    case 'i': begin_insert(state, state.undo.count); break;
+    case 'a':
+        if (line.length > 0)
+            line.cursor = next(line, line.cursor);
+        begin_insert(state, state.undo.count);
+        break;
+    case 'A': line.cursor = line.length; begin_insert(state, state.undo.count); break;
+    case 'I': line.cursor = 0; begin_insert(state, state.undo.count); break;
+    case 'R':
+        begin_insert(state, state.undo.count);
+        vi.replacing = true;
+        vi.replaced_length = 0;
+        if (!vi.replaying)
+            vi.inserted_length = 0;
+        vi.replace_start = line.cursor;
+        break;
+    case '~': toggle_case(state, count); finish_recording(vi); break;
+    case 'p':
+    case 'P':
+        // A put with nothing to put is not the change '.' plays again.
+        if (state.kill_ring.count == 0)
+            vi.recording_on = false;
+        put(state, key == 'p', count);
+        finish_recording(vi);
+        break;
+    case '.': play_again(state, counted ? vi.count : 0); break;
+    case 'u':
+    case 0x1F:
+        // A count undoes as many steps.
+        for (int i = 0; i < count; ++i)
+            if (!undo_step(state)) {
+                state.bell = true;
+                break;
+            }
+        clamp_cursor(state);
+        break;
+    case 'U': {
+        // revert-line: every change to the line shown undone.
+        bool undone = false;
+        while (undo_step(state))
+            undone = true;
+        state.bell = false;
+        if (undone)
+            line.cursor = 0;
+        clamp_cursor(state);
+        break;
+    }
+    case 'k': case '-': case 0x10: case UP:
+        go_to_line(state, state.history.recalled - count < 0 ? 0 : state.history.recalled - count);
+        break;
+    case 'j': case '+': case 0x0E: case DOWN: {
+        int index = state.history.recalled + count;
+        go_to_line(state, index > state.history.count ? state.history.count : index);
+        break;
+    }
+    case 'G':
+        if (!counted)
+            go_to_line(state, 0);
+        else if (vi.count <= state.history.count)
+            go_to_line(state, vi.count - 1);
+        else
+            state.bell = true;
+        break;
+    case '/':
+    case '?': start_search_typing(state, key == '/'); break;
+    case 'n':
+    case 'N':
+        if (vi.have_pattern)
+            search_history(state, key == 'n' ? vi.pattern_back : !vi.pattern_back, vi.search_at);
+        break;
+    case '#': {
+        // insert-comment: the line with a # before it, taken.
+        int steps = begin_change(state);
+        line.cursor = 0;
+        put_text(state, "#", 1);
+        end_change(state, steps);
+        line.cursor = line.length;
+        outcome = Outcome::ENTERED;
+        break;
+    }
+    case 0x05: state.vi.on = false; break;  // C-e: emacs mode
+    case 0x17: {  // C-w
+        std::size_t from = rubout_start(line, line.cursor);
+        if (from < line.cursor) {
+            int steps = begin_change(state);
+            kill_range(state, from, line.cursor);
+            end_change(state, steps);
+        }
+        clamp_cursor(state);
+        break;
+    }
+    case '\r': case '\n': case 0x0B: case 0x0C: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16:
+    case 0x19: case WORD_LEFT: case WORD_RIGHT: case PASTE_START: {
+        int steps = state.undo.count;
+        outcome = emacs_key(state, key);
+        if (state.undo.count > steps + 1)
+            state.undo.count = steps + 1;
+        end_change(state, steps);
+        if (outcome != Outcome::ENTERED)
+            clamp_cursor(state);
+        break;
+    }
+    case 0x04:  // C-d: the end of input on an empty line, else Enter
+        outcome = line.length == 0 ? Outcome::INPUT_ENDED : emacs_key(state, '\r');
+        break;
+    default:
+        if (motion(state, key, count, false, &to, &inclusive))
+            move_to(state, to);
+        else if (key != '%')
+            state.bell = true;
+        break;
+    }
+    if (vi.command && !vi.past_end)
+        clamp_cursor(state);
+    reset_command(vi);
+    return outcome;
+}
+
+}  // namespace
+
+Outcome vi_key(EditState &state, int key) {
+    ViState &vi = state.vi;
+    if (vi.searching)
+        return search_typing_key(state, key);
+    if (!vi.command)
+        return insert_key(state, key);
+    return command_key(state, key);
+}
+
+Outcome vi_type(EditState &state, int byte) {
+    if (state.vi.replacing)
+        replaced_typing(state, byte);
+    return type_in_insert(state, byte);
+}
+
+void start_vi_line(EditState &state) {
+    ViState &vi = state.vi;
+    vi.command = false;
+    vi.replacing = false;
+    vi.searching = false;
+    vi.first_insert = true;
+    vi.keeps_inserted = false;
+    vi.insert_first_step = state.undo.count;
+    reset_command(vi);
+    vi.recording_on = false;
+}
+
+void enter_vi_mode(EditState &state) {
+    state.vi.on = true;
+    state.vi.command = false;
+    state.vi.first_insert = false;
+    state.vi.insert_first_step = state.undo.count;
+    reset_command(state.vi);
+}
+
+namespace {
+
+bool named(const char *name, std::size_t length, const char *as) {
+    return std::strlen(as) == length && strncasecmp(name, as, length) == 0;
+}
+
+// A mode string as readline takes it: its escapes (\e, \1 and \2 around
+// what takes no room) as the bytes they stand for, the quotes around it
+// dropped.
+void set_mark(char *mark, std::size_t size, const char *value, std::size_t length) {
+    if (length >= 2 && value[0] == '"' && value[length - 1] == '"') {
+        ++value;
+        length -= 2;
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < length && out + 1 < size; ++i) {
+        char c = value[i];
+        if (c == '\\' && i + 1 < length) {
+            char e = value[++i];
+            c = e == 'e' ? '\x1b' : e == '1' ? '\x01' : e == '2' ? '\x02' : e;
+        }
+        // The marks of what takes no room are the terminal's business
+        // alone; the drawing counts every byte it writes.
+        if (c != '\x01' && c != '\x02')
+            mark[out++] = c;
+    }
+    mark[out] = 0;
+}
+
+}  // namespace
+
+bool vi_setting(ViState &vi, const char *name, std::size_t name_length, const char *value,
+                std::size_t value_length) {
+    if (named(name, name_length, "editing-mode")) {
+        if (named(value, value_length, "vi"))
+            vi.on = true;
+        else if (named(value, value_length, "emacs"))
+            vi.on = false;
+    } else if (named(name, name_length, "show-mode-in-prompt")) {
+        vi.show_mode = value_length == 0 || named(value, value_length, "on") || named(value, value_length, "1");
+    } else if (named(name, name_length, "vi-ins-mode-string")) {
+        set_mark(vi.insert_mark, sizeof vi.insert_mark, value, value_length);
+    } else if (named(name, name_length, "vi-cmd-mode-string")) {
+        set_mark(vi.command_mark, sizeof vi.command_mark, value, value_length);
+    } else if (named(name, name_length, "emacs-mode-string")) {
+        set_mark(vi.emacs_mark, sizeof vi.emacs_mark, value, value_length);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+const char *vi_prompt(const ViState &vi, const char *prompt) {
+    if (vi.on && vi.searching) {
+        std::snprintf(vi.prompt, sizeof vi.prompt, "%c", vi.search_back ? '/' : '?');
+        return vi.prompt;
+    }
+    if (!vi.show_mode)
+        return prompt;
+    const char *mark = !vi.on ? vi.emacs_mark : vi.command ? vi.command_mark : vi.insert_mark;
+    std::snprintf(vi.prompt, sizeof vi.prompt, "%s%s", mark, prompt);
+    return vi.prompt;
+}
