@@ -58,9 +58,21 @@ in FOUND, which once differed. --explore N plays new seeds for N seconds
 instead, from a seed drawn and printed; --seed S --count N plays the
 sequences of seeds S to S+N-1 again (MZINSPECT_RL_SEED=S as --seed S).
 
-Usage: readline_diff.py MZINSPECT [--inputrc] [--jobs J]
-       readline_diff.py MZINSPECT --explore SECONDS [--jobs J]
-       readline_diff.py MZINSPECT --seed S [--count N] [--jobs J]"""
+With --vi both sides edit in vi mode (`set editing-mode vi` in the inputrc
+both are given): the lines are typed in vi's insert mode, with Esc and vi's
+commands among them (counts, c d y and their motions, f t r and their
+character, / and its text, history by k j G), and insert mode's keys; the
+fixed run plays FIXED_SEEDS so and FOUND_VI. Left out there, each for its
+reason:
+- C-e in command mode, which readline's own map binds to emacs mode and
+  bash's read -e leaves unbound (the tool follows readline);
+- Esc while / or ? is typed: readline edits the text searched for in vi
+  mode of its own, the tool ends the search;
+- C-n and C-p in insert mode, menu completion, which the tool has not.
+
+Usage: readline_diff.py MZINSPECT [--inputrc | --vi] [--jobs J]
+       readline_diff.py MZINSPECT --explore SECONDS [--vi] [--jobs J]
+       readline_diff.py MZINSPECT --seed S [--count N] [--vi] [--jobs J]"""
 import argparse
 import ctypes
 import multiprocessing
@@ -210,6 +222,34 @@ FOUND = [
     # A search on that finds nothing from a recalled line (readline 8.3
     # moves the cursor; see CHANGES).
     ["1y", "|", "C-p", "C-s", "y3", "Up", "20-e", "|"],
+]
+
+
+# vi mode's keys by name: the terminal's and the control keys vi's insert
+# mode plays, and Esc alone (in emacs mode a prefix, left out).
+VI_KEYS = {
+    "C-a": b"\x01", "C-e": b"\x05", "C-b": b"\x02", "C-f": b"\x06", "Left": b"\x1b[D", "Right": b"\x1b[C",
+    "Home": b"\x1b[H", "End": b"\x1b[F", "BS": b"\x7f", "Del": b"\x1b[3~", "M-b": b"\x1bb", "M-f": b"\x1bf",
+    "C-Left": b"\x1b[1;5D", "C-Right": b"\x1b[1;5C", "M-d": b"\x1bd", "M-BS": b"\x1b\x7f", "C-k": b"\x0b",
+    "C-u": b"\x15", "C-w": b"\x17", "C-y": b"\x19", "M-y": b"\x1by", "C-t": b"\x14", "C-_": b"\x1f",
+    "M-.": b"\x1b.", "C-r": b"\x12", "C-s": b"\x13", "C-g": b"\x07", "Up": b"\x1b[A", "Down": b"\x1b[B",
+    "C-p": b"\x10", "C-n": b"\x0e", "Tab": b"\t", "C-l": b"\x0c",
+    "C-v Tab": b"\x16\t", "C-v Enter": b"\x16\r", "C-v x": b"\x16x",
+}
+VI_KEYS["Esc"] = b"\x1b"
+
+# vi mode's sequences once found to differ, each as readline gives it now.
+FOUND_VI = [
+    ["x ", "Esc", "ry", "P", "|"],  # r kills what it replaces
+    ["ec", "BS", "Esc", "3.", "|"],  # '.' types no text after a Backspace
+    ["Esc", "3C", "|", "-13 ", "Esc", "2.", "|"],  # C's typing is not '.''s
+    ["k", "p", "|", "Esc", "cc", "Up", "C-t", "Esc", "u", "|"],  # an insert's steps on another line
+    ["Esc", "R", "2xdx", "Esc", "3.", "|"],  # '.' after R, with a count
+    ["az", "Esc", "3p", "d0", "|"],  # p with nothing to put, past the end
+    ["3- b ", "C-w", "|"],  # C-w after blanks at the line's end
+    ["/e3 ", "b313", "Esc", "2b", "de", "|"],  # b at the line's start
+    ["Esc", "/", "3l", "|", "|", "-. ", "Esc", "n", "ch", "|"],  # n on from the last search
+    ["y", "Esc", "2dE", "/", "f30", "|", "C", "Esc", "3u", "|"],  # u with a count
 ]
 
 
@@ -370,8 +410,87 @@ def empty_search_first(pieces):
     return False
 
 
+# vi's commands: motions (an operator takes one after it), the commands that
+# stand alone, and those that go on in insert mode; a "?" is a character
+# drawn from LETTERS.
+VI_MOTIONS = ["w", "W", "b", "B", "e", "E", "0", "^", "$", "%", "|", "h", "l", " ", "f?", "F?", "t?", "T?",
+              ";", ","]
+VI_COMMANDS = ["x", "X", "~", "p", "P", "u", "U", ".", "k", "j", "G", "n", "N", "D", "Y", "dd", "yy", "r?", "#"]
+VI_INSERTS = ["i", "a", "A", "I", "C", "s", "S", "cc", "R"]
+VI_INSERT_KEYS = ["C-w", "C-u", "BS", "Left", "Right", "C-v x", "Tab", "Up", "Down", "C-t", "C-y", "Del", "Home",
+                  "End", "C-r", "C-_"]
+
+
+def text_piece(rng):
+    text = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 4)))
+    if rng.random() < 0.1:
+        text += "文"
+    if rng.random() < 0.3:
+        text += " "
+    return text
+
+
+def vi_command(rng):
+    """One command of vi's command mode, as typed text, and whether it goes
+    on in insert mode."""
+    count = rng.choice(["2", "3"]) if rng.random() < 0.2 else ""
+    kind = rng.random()
+    if kind < 0.35:
+        command, inserts = rng.choice(VI_MOTIONS), False
+    elif kind < 0.55:
+        operator = rng.choice("cdy")
+        command, inserts = operator + rng.choice(VI_MOTIONS), operator == "c"
+    elif kind < 0.8:
+        command, inserts = rng.choice(VI_COMMANDS), False
+    else:
+        command, inserts = rng.choice(VI_INSERTS), True
+    command = "".join(rng.choice(LETTERS.replace(" ", "")) if c == "?" else c for c in command)
+    return count + command, inserts
+
+
+def vi_sequence(rng):
+    pieces = []
+    for _ in range(rng.randint(1, 3)):
+        pieces.append(text_piece(rng))
+        inserting = True
+        for _ in range(rng.randint(1, 6)):
+            if inserting and rng.random() < 0.5:
+                pieces.append(rng.choice(VI_INSERT_KEYS) if rng.random() < 0.4 else text_piece(rng))
+                continue
+            if inserting:
+                pieces.append("Esc")
+                inserting = False
+            if rng.random() < 0.1:
+                pieces += ["/", text_piece(rng).strip() or "a", "|"]
+                continue
+            command, inserting = vi_command(rng)
+            pieces.append(command)
+            if inserting:
+                pieces.append(text_piece(rng))
+        pieces.append("|")
+    return pieces
+
+
+def escape_in_vi_search(pieces):
+    """Whether an Esc comes while vi's / is typed: after a "/" in command
+    mode, before the Enter that ends it."""
+    searching = False
+    for piece in pieces:
+        if piece == "/":
+            searching = True
+        elif piece == "|":
+            searching = False
+        elif piece == "Esc" and searching:
+            return True
+    return False
+
+
 def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
+    if VI:
+        if escape_in_vi_search(pieces):
+            return "Esc while / is typed: readline edits the text searched for in vi mode"
+        return None
     # With REBOUND, C-l completes too (menu-complete).
     completing = LAST_WORD + PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())
     if (any(p in completing for p in pieces) and
@@ -400,6 +519,8 @@ def non_incremental(piece):
 def piece_bytes(piece):
     if piece == "|":
         return b"\r"
+    if VI:
+        return VI_KEYS[piece] if piece in VI_KEYS else piece.encode()
     if piece in KEYS:
         return KEYS[piece]
     if piece.startswith('paste"'):
@@ -415,6 +536,8 @@ def keys_of(pieces):
 
 
 def shown(pieces):
+    if VI:
+        return " ".join(p if p in VI_KEYS or p == "|" else '"%s"' % p for p in pieces)
     return " ".join(p if p in KEYS or p == "|" or p.startswith('paste"') or non_incremental(p) else '"%s"' % p
                     for p in pieces)
 
@@ -453,6 +576,9 @@ def names_a_readable_file(folder, word):
     path = os.path.join(folder, word)
     return os.path.isfile(path) and os.access(path, os.R_OK)
 
+# vi mode for the whole run (--vi).
+VI = False
+
 
 def play(program, pieces):
     top = tempfile.mkdtemp(prefix="mzinspect-rl-")
@@ -462,6 +588,8 @@ def play(program, pieces):
             os.makedirs(os.path.join(folder, name))
         with open(os.path.join(top, "inputrc"), "w") as f:
             f.write(INPUTRC)
+            if VI:
+                f.write("set editing-mode vi\n")
         env = {"PATH": "/usr/bin:/bin", "HOME": top, "TERM": "xterm-256color", "LANG": "C.UTF-8",
                "LC_ALL": "C.UTF-8", "NO_COLOR": "1", "INPUTRC": os.path.join(top, "inputrc")}
         keys = keys_of(pieces)
@@ -497,9 +625,10 @@ def shrink(program, pieces, readline):
 def seeded(seed):
     """The sequence of a seed: the first that no choice leaves out."""
     rng = random.Random(seed)
-    pieces = sequence(rng)
+    make = vi_sequence if VI else sequence
+    pieces = make(rng)
     while left_out(pieces):
-        pieces = sequence(rng)
+        pieces = make(rng)
     return pieces
 
 
@@ -552,8 +681,11 @@ def main():
     # The cores this process may run on.
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--inputrc", action="store_true", help="both sides read REBOUND")
+    parser.add_argument("--vi", action="store_true", help="both sides edit in vi mode")
     args = parser.parse_args()
-    global INPUTRC
+    global INPUTRC, VI
+    # Set before the pool starts, which its processes inherit.
+    VI = args.vi
     if args.inputrc:
         # Set before the pool starts, which its processes inherit.
         INPUTRC = REBOUND
@@ -577,9 +709,9 @@ def main():
                                              for seed in range(args.seed, args.seed + args.count)], readline)
         else:
             print("readline_diff: the fixed run, seeds %d to %d and %d found sequences, beside readline %d.%d"
-                  % ((FIXED_SEEDS[0], FIXED_SEEDS[-1], len(FOUND)) + readline))
+                  % ((FIXED_SEEDS[0], FIXED_SEEDS[-1], len(FOUND_VI if VI else FOUND)) + readline))
             results = played(pool, program, [("seed %d" % seed, None) for seed in FIXED_SEEDS] +
-                             [("found %d" % i, pieces) for i, pieces in enumerate(FOUND)], readline)
+                             [("found %d" % i, pieces) for i, pieces in enumerate(FOUND_VI if VI else FOUND)], readline)
     sys.exit(0 if report(program, results, readline) else 1)
 
 

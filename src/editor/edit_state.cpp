@@ -1414,6 +1414,8 @@ Outcome sequence_byte(EditState &state, int byte) {
     return Outcome::GOES_ON;
 }
 
+Outcome vi_byte(EditState &state, int byte);
+
 // A byte while the incremental search is on: its own keys; an Esc ends it
 // where nothing follows at once (else the key it begins ends it and acts);
 // any other key ends it and acts.
@@ -1431,6 +1433,13 @@ Outcome search_byte(EditState &state, int byte) {
     }
     if (byte == TIMED_OUT)
         return Outcome::GOES_ON;
+    // In vi mode Esc ends the search and is vi's key after it: the end of
+    // the insert, or the start of a terminal's key, as readline has it.
+    if (byte == ESC && state.vi.on) {
+        state.search.on = false;
+        end_run(state);
+        return vi_byte(state, byte);
+    }
     if (byte == ESC) {
         keying.sequence[0] = char(ESC);
         keying.length = 1;
