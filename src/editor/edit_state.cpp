@@ -868,8 +868,12 @@ Outcome run(EditState &state, Command command, int key, int count) {
         break;
     }
     case Command::YANK_POP: yank_pop(state); break;
-    case Command::HISTORY_SUBSTRING_SEARCH_BACKWARD: history_substring_search(state, -1); break;
-    case Command::HISTORY_SUBSTRING_SEARCH_FORWARD: history_substring_search(state, 1); break;
+    case Command::HISTORY_SUBSTRING_SEARCH_BACKWARD:
+        state.bell = !history_substring_search(history, line, -1);
+        break;
+    case Command::HISTORY_SUBSTRING_SEARCH_FORWARD:
+        state.bell = !history_substring_search(history, line, 1);
+        break;
     case Command::MENU_COMPLETE: return count < 0 ? Outcome::MENU_COMPLETE_BACKWARD : Outcome::MENU_COMPLETE;
     case Command::MENU_COMPLETE_BACKWARD: return count < 0 ? Outcome::MENU_COMPLETE : Outcome::MENU_COMPLETE_BACKWARD;
     case Command::DUMP_FUNCTIONS: return state.keying.given ? Outcome::DUMP_FUNCTIONS_AS_INPUTRC : Outcome::DUMP_FUNCTIONS;

@@ -26,6 +26,9 @@ long read_terminal_bytes(char *bytes, std::size_t size, int timeout, void (*redr
 void write_screen(const char *bytes, std::size_t length);
 void write_text(const char *text);
 void ring_bell();
+// Bytes of a message on standard error (the inputrc's faults), all of them
+// as far as it takes them.
+void write_errors_text(const char *bytes, std::size_t length);
 // Whether the terminal marks pastes while the editor runs (the inputrc's
 // enable-bracketed-paste): on at the start.
 void mark_pastes(bool on);

@@ -53,9 +53,7 @@ int by_sequence(const void *a, const void *b) {
 
 }  // namespace
 
-void history_substring_search(EditState &state, int direction) {
-    History &history = state.history;
-    Line &line = state.line;
+bool history_substring_search(History &history, Line &line, int direction) {
     bool again = substring.on && substring.recalled == history.recalled && substring.cursor == line.cursor &&
                  substring.line_length == line.length;
     if (!again) {
@@ -75,10 +73,10 @@ void history_substring_search(EditState &state, int direction) {
             substring.recalled = history.recalled;
             substring.cursor = line.cursor;
             substring.line_length = line.length;
-            return;
+            return true;
         }
     }
-    state.bell = true;
+    return false;
 }
 
 void remember_keeping_edits(History &history, const Line &line) {

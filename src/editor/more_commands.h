@@ -8,13 +8,13 @@
 
 #include <cstddef>
 
-#include "edit_state.h"
+#include "history.h"
 
 // history-substring-search-backward (direction -1) and -forward (1): the
 // line before (after) the one shown that holds the text from the line's
 // start to the cursor, the cursor at where it stands in it; again at once,
-// the same text. The bell where none holds it.
-void history_substring_search(EditState &state, int direction);
+// the same text. False (for the bell) where none holds it.
+bool history_substring_search(History &history, Line &line, int direction);
 
 // dump-functions: each of the tool's functions with the keys bound to it, as
 // readline lists them ("NAME can be found on "\C-a", ...", five keys at

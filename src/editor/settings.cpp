@@ -11,7 +11,6 @@
 
 #include "editor_terminal.h"
 #include "keymap.h"
-#include "posix_write.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ void write_message(const char *text, std::size_t length, void *context) {
         (*before)();
         *before = nullptr;
     }
-    write_all(2, text, length);
+    write_errors_text(text, length);
 }
 
 }  // namespace

@@ -210,6 +210,10 @@ void write_text(const char *text) {
     write_screen(text, std::strlen(text));
 }
 
+void write_errors_text(const char *bytes, std::size_t length) {
+    (void)write_all(2, bytes, length);
+}
+
 void mark_pastes(bool on) {
     if (terminal.editing && on != terminal.marks_pastes) {
         const char *mark = on ? PASTES_MARKED : PASTES_UNMARKED;
