@@ -12,6 +12,7 @@
 
 #include "edit_state.h"
 #include "keymap.h"
+#include "vi.h"
 
 namespace {
 

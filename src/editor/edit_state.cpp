@@ -8,7 +8,6 @@
 
 #include "completion.h"
 #include "key.h"
-#include "more_commands.h"
 #include "settings.h"
 #include "words.h"
 

@@ -14,7 +14,7 @@
 #include "key.h"
 #include "keymap.h"
 #include "line.h"
-#include "vi.h"
+#include "vi_state.h"
 
 // What Ctrl-K, Ctrl-U, Ctrl-W, Alt-D and Alt-Backspace took off, for Ctrl-Y
 // (and Alt-Y after it) to put back. Kills one after another make one entry,
@@ -207,5 +207,21 @@ void kill_text(EditState &state, std::size_t from, std::size_t to);
 bool put_kill(EditState &state);
 void remember_step(EditState &state);
 bool undo_step(EditState &state);
+
+// ---- vi mode's keys, defined in vi.cpp, to which the dispatch above hands
+// a key where vi mode is on; vi.cpp in turn types and edits through the
+// functions above.
+
+// A key in vi mode (apply_key's, for a state whose vi.on is set).
+Outcome vi_key(EditState &state, int key);
+// A byte typed in insert mode as it is (after C-v, or pasted).
+Outcome vi_type(EditState &state, int byte);
+// Each line begins in insert mode.
+void start_vi_line(EditState &state);
+// M-C-j from emacs mode: vi's insert mode; C-e in command mode: emacs.
+void enter_vi_mode(EditState &state);
+// The prompt shown: the search's while / or ? is typed, else the one given
+// after the mode's mark where show-mode-in-prompt asks for it.
+const char *vi_prompt(const ViState &vi, const char *prompt);
 
 #endif

@@ -471,3 +471,118 @@ void remember_line(History &history, const Line &line) {
     history.lines[history.used++] = '\0';
     ++history.count;
 }
+
+namespace {
+
+// The search that a substring search again at once goes on with: its
+// text, and the line and cursor it left (a key that changed either began
+// another).
+struct SubstringSearch {
+    char text[LINE_SIZE];
+    std::size_t length = 0;
+    int recalled = -1;
+    std::size_t cursor = 0;
+    std::size_t line_length = 0;
+    bool on = false;
+};
+SubstringSearch substring;
+
+// Where text (length bytes) stands in the line, or false.
+bool find_in(const char *line, std::size_t line_length, const char *text, std::size_t length, std::size_t *at) {
+    for (std::size_t i = 0; i + length <= line_length; ++i)
+        if (std::memcmp(line + i, text, length) == 0) {
+            *at = i;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool history_substring_search(History &history, Line &line, int direction) {
+    bool again = substring.on && substring.recalled == history.recalled && substring.cursor == line.cursor &&
+                 substring.line_length == line.length;
+    if (!again) {
+        std::memcpy(substring.text, line.text, line.cursor);
+        substring.length = line.cursor;
+    }
+    substring.on = false;
+    for (int index = history.recalled + direction; index >= 0 && index < history.count; index += direction) {
+        std::size_t length;
+        const char *text = line_as_shown(history, index, &length);
+        std::size_t at;
+        if (find_in(text, length, substring.text, substring.length, &at)) {
+            recall(history, line, index);
+            // An empty text, as previous-history: the cursor at the end.
+            line.cursor = substring.length > 0 ? at : line.length;
+            substring.on = true;
+            substring.recalled = history.recalled;
+            substring.cursor = line.cursor;
+            substring.line_length = line.length;
+            return true;
+        }
+    }
+    return false;
+}
+
+void remember_keeping_edits(History &history, const Line &line) {
+    // The edits of old lines but the one entered, each by where it stands
+    // from the newest line: that stays right while the oldest lines go, and
+    // a line added puts each one further back.
+    static History before;
+    int count = history.count;
+    int from_newest[History::EDITS], slot[History::EDITS], kept = 0;
+    for (int i = 0; i < history.edit_count; ++i) {
+        int index = history.edited[i];
+        if (index >= count || index == history.recalled)
+            continue;
+        from_newest[kept] = count - 1 - index;
+        slot[kept++] = i;
+    }
+    std::memcpy(before.edits, history.edits, sizeof history.edits);
+    std::memcpy(before.edit_length, history.edit_length, sizeof history.edit_length);
+    // The line is added as remember_line adds it: not an empty one, one
+    // with a zero byte, one longer than the room, nor the newest again.
+    bool added = line.length > 0 && std::memchr(line.text, '\0', line.length) == nullptr &&
+                 line.length + 1 <= History::ROOM &&
+                 !(count > 0 && history_length(history, count - 1) == line.length &&
+                   std::memcmp(history_line(history, count - 1), line.text, line.length) == 0);
+    remember_line(history, line);
+    int n = 0;
+    for (int i = 0; i < kept; ++i) {
+        int index = history.count - 1 - from_newest[i] - (added ? 1 : 0);
+        if (index < 0)
+            continue;
+        history.edited[n] = index;
+        std::memcpy(history.edits[n], before.edits[slot[i]], before.edit_length[slot[i]]);
+        history.edit_length[n] = before.edit_length[slot[i]];
+        ++n;
+    }
+    history.edit_count = n;
+}
+
+void keep_newest(History &history, int keep) {
+    if (keep < 0 || history.count <= keep)
+        return;
+    int gone = history.count - keep;
+    std::uint32_t from = gone < history.count ? history.starts[gone] : std::uint32_t(history.used);
+    std::memmove(history.lines, history.lines + from, history.used - from);
+    history.used -= from;
+    history.count -= gone;
+    for (int i = 0; i < history.count; ++i)
+        history.starts[i] = history.starts[i + gone] - from;
+    history.recalled = history.count;
+    // The edits kept (revert-all-at-newline off) move with their lines.
+    int n = 0;
+    for (int i = 0; i < history.edit_count; ++i) {
+        if (history.edited[i] < gone)
+            continue;
+        history.edited[n] = history.edited[i] - gone;
+        if (n != i) {
+            std::memcpy(history.edits[n], history.edits[i], history.edit_length[i]);
+            history.edit_length[n] = history.edit_length[i];
+        }
+        ++n;
+    }
+    history.edit_count = n;
+}

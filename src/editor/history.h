@@ -93,4 +93,22 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
 // ended the search and put the byte in the line).
 void search_literal(Search &search, History &history, Line &line, int byte, bool *not_found);
 
+// ---- What readline's emacs map leaves unbound and users bind most in
+// their inputrc, and the inputrc's history settings.
+
+// history-substring-search-backward (direction -1) and -forward (1): the
+// line before (after) the one shown that holds the text from the line's
+// start to the cursor, the cursor at where it stands in it; again at once,
+// the same text. False (for the bell) where none holds it.
+bool history_substring_search(History &history, Line &line, int direction);
+
+// revert-all-at-newline off: the line entered kept as remember_line keeps
+// it, and the edits to the other recalled lines kept with it, as readline
+// keeps them (the line entered, itself a recalled line, as it was).
+void remember_keeping_edits(History &history, const Line &line);
+
+// history-size: the newest `keep` lines kept, the older ones gone (keep
+// below 0: all that the history's room holds).
+void keep_newest(History &history, int keep);
+
 #endif

@@ -1,6 +1,7 @@
 // readline's keymaps; see keymap.h.
 #include "keymap.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -373,4 +374,115 @@ bool binding_at(std::size_t index, char *sequence, std::size_t *length, Binding 
     *length = b.length;
     *binding = b.binding;
     return true;
+}
+
+namespace {
+
+struct Named {
+    const char *name;
+    Command command;
+};
+
+int by_name(const void *a, const void *b) {
+    return std::strcmp(static_cast<const Named *>(a)->name, static_cast<const Named *>(b)->name);
+}
+
+int by_sequence(const void *a, const void *b) {
+    const char *x = static_cast<const char *>(a), *y = static_cast<const char *>(b);
+    // Each entry: its length in the first byte, then the bytes.
+    std::size_t lx = (unsigned char)x[0], ly = (unsigned char)y[0];
+    int order = std::memcmp(x + 1, y + 1, lx < ly ? lx : ly);
+    return order != 0 ? order : lx < ly ? -1 : lx > ly ? 1 : 0;
+}
+
+}  // namespace
+
+std::size_t written_sequence(const char *sequence, std::size_t length, char *out) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = (unsigned char)sequence[i];
+        if (c == 0x1B) {
+            out[n++] = '\\';
+            out[n++] = 'e';
+        } else if (c < 0x20 || c == 0x7F) {
+            out[n++] = '\\';
+            out[n++] = 'C';
+            out[n++] = '-';
+            out[n++] = c == 0x7F ? '?' : c == 0 ? '@' : c <= 26 ? char(c + 0x60) : char(c + 0x40);
+        } else if (c == '"' || c == '\\') {
+            out[n++] = '\\';
+            out[n++] = char(c);
+        } else if (c >= 0x80) {
+            std::snprintf(out + n, 5, "\\%03o", c);
+            n += 4;
+        } else {
+            out[n++] = char(c);
+        }
+    }
+    return n;
+}
+
+void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t length)) {
+    Named named[std::size_t(Command::COUNT)];
+    std::size_t count = 0;
+    for (int c = 1; c < int(Command::COUNT); ++c)
+        named[count++] = Named{command_name(Command(c)), Command(c)};
+    std::qsort(named, count, sizeof named[0], by_name);
+    // The sequences of one function, sorted as readline walks its keymaps
+    // (byte by byte); on the heap, as many as are bound.
+    constexpr std::size_t ENTRY = SEQUENCE_SIZE + 1;
+    std::size_t room = 0;
+    char *entries = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t found = 0;
+        char sequence[SEQUENCE_SIZE];
+        std::size_t length;
+        Binding binding;
+        for (std::size_t index = 0; binding_at(index, sequence, &length, &binding); ++index) {
+            if (binding.macro != nullptr || binding.command != named[i].command)
+                continue;
+            if (found == room) {
+                std::size_t grown = room == 0 ? 64 : room * 2;
+                char *more = static_cast<char *>(std::realloc(entries, grown * ENTRY));
+                if (more == nullptr)
+                    break;
+                entries = more;
+                room = grown;
+            }
+            entries[found * ENTRY] = char(length);
+            std::memcpy(entries + found * ENTRY + 1, sequence, length);
+            ++found;
+        }
+        if (found > 1)
+            std::qsort(entries, found, ENTRY, by_sequence);
+        char text[512];
+        std::size_t n = 0;
+        if (found == 0) {
+            n = std::size_t(std::snprintf(text, sizeof text, as_inputrc ? "# %s (not bound)\n" : "%s is not bound to any keys\n",
+                                          named[i].name));
+            write(text, n);
+            continue;
+        }
+        if (as_inputrc) {
+            for (std::size_t k = 0; k < found; ++k) {
+                n = 0;
+                text[n++] = '"';
+                n += written_sequence(entries + k * ENTRY + 1, (unsigned char)entries[k * ENTRY], text + n);
+                n += std::size_t(std::snprintf(text + n, sizeof text - n, "\": %s\n", named[i].name));
+                write(text, n);
+            }
+            continue;
+        }
+        n = std::size_t(std::snprintf(text, sizeof text, "%s can be found on ", named[i].name));
+        for (std::size_t k = 0; k < found && k < 5; ++k) {
+            text[n++] = '"';
+            n += written_sequence(entries + k * ENTRY + 1, (unsigned char)entries[k * ENTRY], text + n);
+            text[n++] = '"';
+            const char *after = k + 1 == found ? ".\n" : k == 4 ? ", ...\n" : ", ";
+            std::memcpy(text + n, after, std::strlen(after));
+            n += std::strlen(after);
+        }
+        write(text, n);
+    }
+    std::free(entries);
 }

@@ -135,4 +135,15 @@ Match look_up(const char *sequence, std::size_t length, Binding *binding);
 // its sequence as typed (from the emacs keymap).
 bool binding_at(std::size_t index, char *sequence, std::size_t *length, Binding *binding);
 
+// dump-functions: each of the tool's functions with the keys bound to it, as
+// readline lists them ("NAME can be found on "\C-a", ...", five keys at
+// most, or "NAME is not bound to any keys"), or, where `as_inputrc`, in the
+// inputrc's own form ("\C-a": NAME, "# NAME (not bound)"); each line to
+// `write` with its line end.
+void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t length));
+
+// A key sequence as readline writes it in an inputrc (\C-a, \e, \C-?, \\,
+// \", octal beyond ASCII), into out (4 bytes a byte of room); its length.
+std::size_t written_sequence(const char *sequence, std::size_t length, char *out);
+
 #endif

@@ -14,8 +14,8 @@
 #include "edit_state.h"
 #include "editor_terminal.h"
 #include "keys.h"
-#include "more_commands.h"
 #include "settings.h"
+#include "vi.h"
 
 namespace {
 
