@@ -444,6 +444,21 @@ void search_literal(Search &search, History &history, Line &line, int byte, bool
         search_type(search, history, line, char(byte), not_found);
 }
 
+namespace {
+
+// The oldest `gone` lines taken out (at least one, at most all), the rest
+// moved to the start of the room.
+void drop_oldest(History &history, int gone) {
+    std::uint32_t from = gone < history.count ? history.starts[gone] : std::uint32_t(history.used);
+    std::memmove(history.lines, history.lines + from, history.used - from);
+    history.used -= from;
+    history.count -= gone;
+    for (int i = 0; i < history.count; ++i)
+        history.starts[i] = history.starts[i + gone] - from;
+}
+
+}  // namespace
+
 void remember_line(History &history, const Line &line) {
     history.edit_count = 0;
     if (line.length == 0 || std::memchr(line.text, '\0', line.length) != nullptr)
@@ -457,14 +472,8 @@ void remember_line(History &history, const Line &line) {
     int gone = 0;
     while (gone < history.count && history.used - history.starts[gone] + line.length + 1 > History::ROOM)
         ++gone;
-    if (gone > 0) {
-        std::uint32_t from = gone < history.count ? history.starts[gone] : std::uint32_t(history.used);
-        std::memmove(history.lines, history.lines + from, history.used - from);
-        history.used -= from;
-        history.count -= gone;
-        for (int i = 0; i < history.count; ++i)
-            history.starts[i] = history.starts[i + gone] - from;
-    }
+    if (gone > 0)
+        drop_oldest(history, gone);
     history.starts[history.count] = std::uint32_t(history.used);
     std::memcpy(history.lines + history.used, line.text, line.length);
     history.used += line.length;
@@ -565,12 +574,7 @@ void keep_newest(History &history, int keep) {
     if (keep < 0 || history.count <= keep)
         return;
     int gone = history.count - keep;
-    std::uint32_t from = gone < history.count ? history.starts[gone] : std::uint32_t(history.used);
-    std::memmove(history.lines, history.lines + from, history.used - from);
-    history.used -= from;
-    history.count -= gone;
-    for (int i = 0; i < history.count; ++i)
-        history.starts[i] = history.starts[i + gone] - from;
+    drop_oldest(history, gone);
     history.recalled = history.count;
     // The edits kept (revert-all-at-newline off) move with their lines.
     int n = 0;
