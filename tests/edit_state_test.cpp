@@ -16,6 +16,7 @@
 #include "drawing.h"
 #include "edit_state.h"
 #include "keymap.h"
+#include "outcome_actions.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct Edited {
     std::string line;
     std::size_t cursor;
     int bells = 0;
+    std::string screen;  // what was written to the screen
 };
 
 // Keys written as a literal, the zero bytes (Ctrl-@) in it too.
@@ -61,9 +63,13 @@ int typed_byte(void *context, int timeout) {
     return (unsigned char)typed.bytes[typed.at++];
 }
 
-// The bytes typed, key by key, through the editor's own step; Enter keeps
-// the line and begins the next. Tab completes nothing here.
-Edited type_keys(const std::string &bytes) {
+void draw_nothing() {}
+
+// The bytes typed, key by key, through the editor loop's own steps (a key
+// taken, its outcome acted on) in the folder where the test runs; Enter
+// keeps the line and begins the next. What the screen is written is left
+// out, and so is the inputrc: the keys are readline's defaults.
+Edited type_keys(const std::string &bytes, void (*draw_line)() = draw_nothing) {
     static std::unique_ptr<EditState> state;
     state = std::make_unique<EditState>();
     Edited edited;
@@ -71,17 +77,23 @@ Edited type_keys(const std::string &bytes) {
     KeySource source;
     source.next_byte = typed_byte;
     source.context = &typed;
+    Screen screen;
+    KeyMemory memory;
     start_line(*state);
-    while (typed.at < typed.bytes.size() || reads_again(*state)) {
-        Outcome outcome = take_key(*state, source);
-        edited.bells += state->bell;
-        if (outcome == Outcome::ENTERED) {
-            edited.entered.emplace_back(state->line.text, state->line.length);
-            remember_line(*state);
-            state->line.length = 0;
-            start_line(*state);
+    std::string screen_bytes = captured([&] {
+        while (typed.at < typed.bytes.size() || reads_again(*state)) {
+            LineEnd end = act_on(*state, screen, take_key(*state, source), memory, draw_line);
+            edited.bells += state->bell;
+            if (end == LineEnd::ENTERED) {
+                edited.entered.emplace_back(state->line.text, state->line.length);
+                remember_line(*state);
+                state->line.length = 0;
+                start_line(*state);
+                screen = Screen{};
+            }
         }
-    }
+    });
+    edited.screen = screen_bytes;
     edited.line.assign(state->line.text, state->line.length);
     edited.cursor = state->line.cursor;
     return edited;
@@ -511,27 +523,10 @@ Completed completed_keys(const std::string &bytes) {
     std::fclose(file);
     char *was = getcwd(nullptr, 0);
     EXPECT_EQ(chdir(top), 0);
-    auto state = std::make_unique<EditState>();
     Completed completed;
     lines_drawn = 0;
-    Typed typed{bytes};
-    KeySource source;
-    source.next_byte = typed_byte;
-    source.context = &typed;
-    Screen screen;
-    start_line(*state);
-    while (typed.at < typed.bytes.size() || reads_again(*state)) {
-        Outcome outcome = take_key(*state, source);
-        if (outcome == Outcome::INSERT_COMPLETIONS)
-            insert_completions(*state);
-        else if (outcome == Outcome::COMPLETE)
-            complete(*state, screen, false, count_drawing);
-        else if (outcome == Outcome::LIST_COMPLETIONS)
-            completed.listed += captured([&] { list_completions(*state, screen, count_drawing); });
-        completed.edited.bells += state->bell;
-    }
-    completed.edited.line.assign(state->line.text, state->line.length);
-    completed.edited.cursor = state->line.cursor;
+    completed.edited = type_keys(bytes, count_drawing);
+    completed.listed = completed.edited.screen;
     completed.drawn = lines_drawn;
     EXPECT_EQ(chdir(was), 0);
     std::free(was);
@@ -572,6 +567,10 @@ TEST_F(Keys, CompletionsListedAndPutIn) {
         // undo step of its own: the cursor after the name as typed.
         {"Tab of a name it quotes, undone", K("x\t\x1f"), "x", 1, {}, 0},
         {"Tab after a word, undone", K("ab x\t\x1f"), "ab x", 4, {}, 0},
+        // A Tab that adds nothing, then another: the second lists; a key
+        // between, and the next Tab only rings again.
+        {"Tab, then Tab again lists", K("alp\t\t"), "alp", 3, {"alpha/", "alpine/"}, 1},
+        {"Tab, a key, then Tab rings", K("alp\t\x02\x06\t"), "alp", 3, {}, 2},
     };
     for (const Case &c : cases) {
         Completed completed = completed_keys(c.keys);

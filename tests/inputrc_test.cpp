@@ -396,9 +396,11 @@ TEST(Inputrc, NamesAsReadlineSpellsThem) {
 #include <memory>
 #include <vector>
 
+#include "drawing.h"
 #include "edit_state.h"
 #include "keymap.h"
 #include "keys.h"
+#include "outcome_actions.h"
 #include "settings.h"
 
 namespace {
@@ -429,9 +431,11 @@ std::vector<std::string> typed_with(const std::string &inputrc, const std::strin
     source.next_byte = typed_byte;
     source.context = &typed;
     std::vector<std::string> lines;
+    Screen screen;
+    KeyMemory memory;
     start_line(*state);
     while (typed.at < typed.bytes.size() || reads_again(*state)) {
-        if (take_key(*state, source) == Outcome::ENTERED) {
+        if (act_on(*state, screen, take_key(*state, source), memory, [] {}) == LineEnd::ENTERED) {
             lines.emplace_back(state->line.text, state->line.length);
             remember_line(*state);
             state->line.length = 0;

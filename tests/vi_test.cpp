@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "drawing.h"
 #include "edit_state.h"
 #include "keymap.h"
+#include "outcome_actions.h"
 #include "vi.h"
 
 namespace {
@@ -53,11 +55,13 @@ Edited type_vi_keys(const std::vector<std::string> &history, const std::string &
     source.next_byte = typed_byte;
     source.context = &typed;
     Edited edited;
+    Screen screen;
+    KeyMemory memory;
     for (;;) {
-        Outcome outcome = take_key(*state, source);
-        if (outcome == Outcome::INPUT_ENDED && typed.at >= bytes.size() && !reads_again(*state))
+        LineEnd end = act_on(*state, screen, take_key(*state, source), memory, [] {});
+        if (end == LineEnd::INPUT_ENDED && typed.at >= bytes.size() && !reads_again(*state))
             break;
-        if (outcome == Outcome::ENTERED) {
+        if (end == LineEnd::ENTERED) {
             edited.entered.emplace_back(state->line.text, state->line.length);
             remember_line(*state);
             state->line.length = 0;

@@ -148,7 +148,6 @@ enum class Outcome {
     INPUT_ENDED,    // Ctrl-D on an empty line
     LINE_FULL,      // a byte typed at the end of a full line, left to be typed again
     COMPLETE,       // Tab
-    LITERAL_NEXT,   // Ctrl-V: the next byte as it is (insert_literal)
     CLEAR_SCREEN,   // Ctrl-L
     PASTE_BEGINS,
     PASTE_ENDS,

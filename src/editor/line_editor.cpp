@@ -9,13 +9,12 @@
 #include <new>
 
 #include "completion.h"
-#include "completion_screen.h"
 #include "drawing.h"
 #include "edit_state.h"
 #include "editor_terminal.h"
 #include "keys.h"
+#include "outcome_actions.h"
 #include "settings.h"
-#include "vi.h"
 
 namespace {
 
@@ -35,11 +34,6 @@ Editor &editor() {
 }
 const char *prompt = "";
 
-// How the reading of a line ended: Enter; Ctrl-D on an empty line or the end
-// of input; or a line that cannot grow while more of it is typed (a paste
-// longer than the line), whose finished words are then handed on.
-enum LineEnd { ENTERED, INPUT_ENDED, LINE_FULL };
-
 void draw_line() {
     static char drawn[DRAWING_SIZE];
     EditState &state = editor().state;
@@ -55,38 +49,9 @@ void redraw_anew() {
     draw_line();
 }
 
-// Where the inputrc read again has a fault to tell: below the line, which
-// is then drawn anew under the messages.
-void leave_for_messages() {
-    leave_line(editor().screen);
-    editor().screen = Screen{};
-}
-
-// The inputrc read (again), and what it sets for the terminal.
-void read_settings(void (*before_messages)()) {
-    read_init_file(before_messages);
-    const EditorSettings &settings = editor_settings();
-    mark_pastes(settings.enable_bracketed_paste);
-    // What vi mode takes of the file: its editing mode, and the mode's mark
-    // in the prompt (the marks as the file gives them, escapes and all).
-    ViState &vi = editor().state.vi;
-    vi.on = settings.vi_mode;
-    vi.command = false;
-    vi.show_mode = settings.show_mode_in_prompt;
-    const struct {
-        const char *name;
-        const char *text;
-    } marks[] = {{"vi-ins-mode-string", settings.vi_ins_mode_string},
-                 {"vi-cmd-mode-string", settings.vi_cmd_mode_string},
-                 {"emacs-mode-string", settings.emacs_mode_string}};
-    for (std::size_t i = 0; i < 3; ++i)
-        if (settings.marks_given[i])
-            (void)vi_setting(vi, marks[i].name, std::strlen(marks[i].name), marks[i].text, std::strlen(marks[i].text));
-}
-
-// Reads keys until Enter, Ctrl-D on an empty line or the end of input, or a
-// full line, drawing the line whenever all keys that came are taken. The
-// line begins with what a full line left over, if anything.
+// Reads keys until the line ends (outcome_actions.h), drawing the line
+// whenever all keys that came are taken. The line begins with what a full
+// line left over, if anything.
 LineEnd edit_line() {
     EditState &state = editor().state;
     Screen &screen = editor().screen;
@@ -94,61 +59,20 @@ LineEnd edit_line() {
     screen = Screen{};
     set_redraw(redraw_anew);
     KeySource keys = terminal_keys();
-    bool after_idle_tab = false, after_menu = false;
+    KeyMemory memory;
     if (!init_file_read())
-        read_settings(nullptr);
+        read_settings(state, nullptr);
     for (;;) {
         if (!keys_pending() && !reads_again(state)) {
             draw_line();
             if (!wait_for_keys(-1))
-                return INPUT_ENDED;
+                return LineEnd::INPUT_ENDED;
         }
-        Outcome outcome = take_key(state, keys);
-        bool idle_tab = false;
-        switch (outcome) {
-        case Outcome::GOES_ON:
-        case Outcome::MORE:
-        case Outcome::PASTE_BEGINS:
-        case Outcome::PASTE_ENDS: break;
-        case Outcome::ENTERED:
-            draw_line();
-            leave_line(screen);
-            return ENTERED;
-        case Outcome::INPUT_ENDED:
-            draw_line();
-            return INPUT_ENDED;
-        case Outcome::LINE_FULL:
-            draw_line();
-            leave_line(screen);
-            return LINE_FULL;
-        case Outcome::COMPLETE: idle_tab = !complete(state, screen, after_idle_tab, draw_line); break;
-        case Outcome::LIST_COMPLETIONS: list_completions(state, screen, draw_line); break;
-        case Outcome::INSERT_COMPLETIONS: insert_completions(state); break;
-        case Outcome::LITERAL_NEXT: insert_literal(state, next_byte(-1)); break;
-        case Outcome::CLEAR_SCREEN:
-            write_text("\x1b[H\x1b[2J");
-            screen = Screen{};
-            break;
-        case Outcome::READ_INIT_FILE: read_settings(leave_for_messages); break;
-        case Outcome::MENU_COMPLETE:
-        case Outcome::MENU_COMPLETE_BACKWARD:
-            menu_complete(state, after_menu, outcome == Outcome::MENU_COMPLETE_BACKWARD);
-            break;
-        case Outcome::DUMP_FUNCTIONS:
-        case Outcome::DUMP_FUNCTIONS_AS_INPUTRC:
-            leave_line(screen);
-            write_text("\n");
-            dump_functions(outcome == Outcome::DUMP_FUNCTIONS_AS_INPUTRC, write_screen);
-            screen = Screen{};
-            break;
-        }
-        // menu-complete goes on from the choice it put in only at once (the
-        // bytes of a key's sequence between are no key).
-        if (outcome != Outcome::MORE)
-            after_menu = outcome == Outcome::MENU_COMPLETE || outcome == Outcome::MENU_COMPLETE_BACKWARD;
+        LineEnd end = act_on(state, screen, take_key(state, keys), memory, draw_line);
+        if (end != LineEnd::GOES_ON)
+            return end;
         if (state.bell && editor_settings().bell_style == BellStyle::AUDIBLE)
             ring_bell();
-        after_idle_tab = idle_tab;
     }
 }
 
@@ -185,15 +109,15 @@ LineEnd type_line() {
     for (;;) {
         int c = next_byte(-1);
         if (c == NO_KEY)
-            return line.length > 0 ? ENTERED : INPUT_ENDED;
+            return line.length > 0 ? LineEnd::ENTERED : LineEnd::INPUT_ENDED;
         if (c == '\r' || c == '\n') {
             echo_typed("\n", 1);
-            return ENTERED;
+            return LineEnd::ENTERED;
         } else if (is_key(c, found.end_of_input, CTRL_D) || c == 0) {
             // A zero byte is the end-of-file mark of a Ctrl-D typed before
             // the program took the terminal, as its line mode leaves it.
             if (line.length == 0)
-                return INPUT_ENDED;
+                return LineEnd::INPUT_ENDED;
         } else if (is_key(c, found.erase, RUBOUT) || c == 0x08) {
             if (line.length > 0)
                 rub_out(line, previous_character(line, line.length));
@@ -204,7 +128,7 @@ LineEnd type_line() {
         } else if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
             if (line.length + 1 >= LINE_SIZE) {
                 put_back();
-                return LINE_FULL;
+                return LineEnd::LINE_FULL;
             }
             line.text[line.length++] = char(c);
             line.cursor = line.length;
@@ -241,12 +165,12 @@ std::size_t read_edited_line(const char *shown, char *buffer, std::size_t size) 
         if (shown != nullptr)
             prompt = shown;
         LineEnd end = terminal_edits() ? edit_line() : type_line();
-        if (end == INPUT_ENDED)
+        if (end == LineEnd::INPUT_ENDED)
             return 0;
-        if (end == ENTERED)
+        if (end == LineEnd::ENTERED)
             remember_line(state);
-        hand_on.length = end == ENTERED ? line.length : finished_words(line);
-        hand_on.line_end = end == ENTERED;
+        hand_on.length = end == LineEnd::ENTERED ? line.length : finished_words(line);
+        hand_on.line_end = end == LineEnd::ENTERED;
         hand_on.on = true;
         hand_on.handed = 0;
     }

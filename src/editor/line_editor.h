@@ -2,8 +2,9 @@
 // terminal can move its cursor, lines are edited here with GNU readline's
 // keys (edit_state.h), drawn as they change (drawing.h), with file and
 // folder names completed by Tab (completion_screen.h); elsewhere they are
-// taken as typed. The loop: a key read (keys.h), applied, and the line
-// drawn once all keys that came are taken. Nothing is kept after the run.
+// taken as typed. The loop: a key read (keys.h), applied, its outcome acted
+// on (outcome_actions.h), and the line drawn once all keys that came are
+// taken. Nothing is kept after the run.
 #ifndef MZINSPECT_LINE_EDITOR_H
 #define MZINSPECT_LINE_EDITOR_H
 
