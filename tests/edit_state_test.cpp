@@ -407,9 +407,14 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-P", K("abc\x0d" "def\x0d\x1bpab\x0dX\x0d"), {"abc", "def", "Xabc"}},
         {"Alt-P then Alt-N", K("abc1\x0d" "def\x0d" "abc2\x0d\x1bpabc\x0d\x1bpabc\x0d\x1bnabc\x0dX\x0d"), {"abc1", "def", "abc2", "Xabc2"}},
         {"Alt-P empty: the last text again", K("ab1\x0d" "ab2\x0dzz\x0d\x1bpab\x0d\x1bp\x0dX\x0d"), {"ab1", "ab2", "zz", "Xab1"}},
-        {"Alt-P not found: the line kept, the cursor at its start", K("ab\x0d" "01\x02\x1bpz\x0dQ\x0d"), {"ab", "Q01"}},
-        {"Alt-N not found", K("ab\x0d" "01\x02\x1bnz\x0dQ\x0d"), {"ab", "Q01"}},
-        {"Alt-P empty, no text before: the line emptied", K("ab\x0d" "01\x1bp\x0dQ\x0d"), {"ab", "Q"}},
+        // As readline 8.3 (8.2 put the cursor at the start, and emptied the
+        // line where no text was searched for before).
+        {"Alt-P not found: the line and its cursor kept", K("ab\x0d" "01\x02\x1bpz\x0dQ\x0d"), {"ab", "0Q1"}},
+        {"Alt-N not found", K("ab\x0d" "01\x02\x1bnz\x0dQ\x0d"), {"ab", "0Q1"}},
+        {"Alt-P empty, no text before: the line kept, the cursor at its end", K("ab\x0d" "01\x02\x1bp\x0dQ\x0d"),
+         {"ab", "01Q"}},
+        {"Alt-P on a recalled line, not found", K("ab\x0d" "xy\x0d\x10\x02\x1bpzz\x0dQ\x0d"), {"ab", "xy", "xQy"}},
+        {"Alt-N with no history keeps no text for the next search", K("\x1bn-\x0dy-\x0d\x1bp\x0d\x0d"), {"y-", ""}},
         {"Alt-P empty again on a later line: from the line found last", K("ab\x0d" "cb\x0d\x1bpb\x0d\x0d" "dd\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", "dd", "ab"}},
         {"Alt-P empty again after Down", K("ab\x0d" "cb\x0d\x1bpb\x0d\x1b[B\x1bp\x0d\x0d"), {"ab", "cb", "ab"}},
         {"Alt-P empty again, not found: the line kept", K("ab\x0d" "cb\x0d\x1bp" "c\x0d\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", ""}},

@@ -309,6 +309,26 @@ def search_on_goes_on(pieces):
 
 
 
+def non_incremental_may_fail(pieces):
+    """Whether an Alt-P or Alt-N may find nothing: its text empty (the text
+    searched for before, or none), or in no text typed or pasted on a line
+    entered before it."""
+    entered, typing = [], []
+    for piece in pieces:
+        searched = non_incremental(piece)
+        if searched:
+            if not searched[1] or not any(searched[1] in text for text in entered):
+                return True
+        elif piece == "|":
+            entered += typing
+            typing = []
+        elif piece.startswith('paste"'):
+            typing.append(piece[6:-1])
+        elif piece not in KEYS:
+            typing.append(piece)
+    return False
+
+
 # Where readline changed, in the keys played: a name, the version that
 # brought the change, whether the tool follows it, what it is, and whether
 # a sequence meets it.
@@ -322,6 +342,14 @@ CHANGES = [
      "a search on (Ctrl-S) that finds nothing up to the line being typed leaves the cursor at most at "
      "that line's end (8.2 left it where its look stopped on the last line it looked over; the tool "
      "does as 8.2)", search_on_goes_on),
+    # Seen beside bash 5.3: '"ab" | "cd" C-b M-p "zz" Enter "X" |' gives
+    # [ab, cXd] and '"ab" | "cd" C-b M-p "" Enter "X" |' [ab, cdX], where
+    # 8.2 gives [ab, Xcd] and [ab, X].
+    ("failed-non-incremental-search", (8, 3), True,
+     "Alt-P or Alt-N that finds nothing leaves the line and its cursor as they were, and with no text "
+     "searched for before, the line kept, the cursor at its end (8.2 put the cursor at the line's start, "
+     "and emptied the line where no text was searched for before); with no line in the history, the text "
+     "is not kept for the next search", non_incremental_may_fail),
 ]
 
 

@@ -588,8 +588,9 @@ void history_search(EditState &state, int direction) {
 
 // Alt-P and Alt-N's search: the line before (after) the line `from` that
 // holds the text, the cursor where it stands there (its last place looking
-// back, its first looking on); where none does, the
-// line shown stays, the cursor at its start too, as readline leaves it.
+// back, its first looking on); where none does, the line shown and its
+// cursor stay, as readline 8.3 leaves them (8.2 put the cursor at the
+// line's start).
 void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards, int from) {
     History &history = state.history;
     int direction = backwards ? -1 : 1;
@@ -607,7 +608,6 @@ void search_history_for(EditState &state, const char *text, std::size_t text_len
             }
         }
     }
-    state.line.cursor = 0;
     state.bell = true;
 }
 
@@ -1267,12 +1267,12 @@ Outcome search_text_byte(EditState &state, int byte) {
         keying.typing_search = false;
         // The text empty: the last text again, from the line where that
         // search stands, as readline searches again; with no text before,
-        // readline leaves the line empty (its text kept in the history, as
-        // an edit of the line), the cursor at its start.
+        // the line stays, the cursor at its end, as readline 8.3 leaves it
+        // (8.2 emptied the line).
         int from = state.history.recalled;
         if (keying.search_length == 0) {
             if (keying.last_search_length == 0) {
-                state.line.length = state.line.cursor = 0;
+                state.line.cursor = state.line.length;
                 state.bell = true;
                 return Outcome::GOES_ON;
             }
@@ -1280,6 +1280,12 @@ Outcome search_text_byte(EditState &state, int byte) {
             keying.search_length = keying.last_search_length;
             if (keying.last_search_at >= 0 && keying.last_search_at <= state.history.count)
                 from = keying.last_search_at;
+        }
+        // With no line in the history there is nothing to search, and
+        // readline keeps no text for the next search.
+        if (state.history.count == 0) {
+            state.bell = true;
+            return Outcome::GOES_ON;
         }
         std::memcpy(keying.last_search, keying.search_text, keying.search_length);
         keying.last_search_length = keying.search_length;
