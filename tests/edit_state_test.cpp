@@ -257,9 +257,15 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Ctrl-S after a failed Ctrl-R with no older line: the whole line", "ab abz\x01\x12" "abz\x13", {}, "ab abz",
          3},
         // A failed look on stops on the last line it looked over: the
-        // cursor where the text could last begin there.
-        {"a failed Ctrl-S again: the cursor from the last line looked over", "abcdef\rzz\r\x12" "a\x13\x13",
-         {"abcdef", "zz"}, "abcdef", 2},
+        // cursor where the text could last begin there, and at most the
+        // end of the line being typed, which it passes last (readline 8.3;
+        // 8.2 gave 2 here, from "zz").
+        {"a failed Ctrl-S again: the cursor at most the typed line's end", "abcdef\rzz\r\x12" "a\x13\x13",
+         {"abcdef", "zz"}, "abcdef", 0},
+        {"a failed Ctrl-S past a line being typed", "abcdef\rzz\rxyz" + UP + UP + "\x12" "a\x13\x13",
+         {"abcdef", "zz"}, "abcdef", 3},
+        {"a failed Ctrl-S past a short line being typed", "abcdef\rzz\rx" + UP + UP + "\x12" "a\x13\x13",
+         {"abcdef", "zz"}, "abcdef", 1},
         {"a failed Ctrl-S begun on a recalled line: the same", "12/b\r/ " + UP + "\x13" "2", {"12/b"}, "12/b", 2},
         {"Ctrl-S turned from a failed Ctrl-R: the same, from the oldest line on", "ffd3 \r03. \x12" "fz\x13",
          {"ffd3 "}, "ffd3 ", 3},

@@ -338,10 +338,10 @@ CHANGES = [
      "(readline 8.2 ended the search and put the key in the line)", in_search_quoted),
     # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
     # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
-    ("failed-search-on-cursor", (8, 3), False,
+    ("failed-search-on-cursor", (8, 3), True,
      "a search on (Ctrl-S) that finds nothing up to the line being typed leaves the cursor at most at "
-     "that line's end (8.2 left it where its look stopped on the last line it looked over; the tool "
-     "does as 8.2)", search_on_goes_on),
+     "that line's end (8.2 left it where its look stopped on the last line it looked over)",
+     search_on_goes_on),
     # Seen beside bash 5.3: '"ab" | "cd" C-b M-p "zz" Enter "X" |' gives
     # [ab, cXd] and '"ab" | "cd" C-b M-p "" Enter "X" |' [ab, cdX], where
     # 8.2 gives [ab, Xcd] and [ab, X].

@@ -190,7 +190,9 @@ bool find_after_turn(Search &search, History &history, Line &line) {
 // after line `after` that it looked over (one as long as the text, and not
 // the line last found again), the last place the text could begin there;
 // where it looked over none, `stop` on line `after`. The look stands there;
-// the cursor goes there, at most the end of the line shown.
+// the cursor goes there, at most the end of the line shown, and at most
+// the end of the line being typed, which the look passes last (readline
+// 8.3; 8.2 left the cursor past it).
 std::size_t look_on_stops(Search &search, const History &history, const Line &line, int after,
                           std::size_t stop) {
     search.look_line = after;
@@ -204,7 +206,9 @@ std::size_t look_on_stops(Search &search, const History &history, const Line &li
         }
     }
     search.look_at = stop;
-    return std::min(stop, line.length);
+    std::size_t typed;
+    searched_line(search, history, history.count, &typed);
+    return std::min({stop, line.length, typed});
 }
 
 // A look back that found nothing stands at the start of the line shown.
