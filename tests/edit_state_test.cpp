@@ -16,6 +16,7 @@
 #include "drawing.h"
 #include "edit_state.h"
 #include "keymap.h"
+#include "settings.h"
 
 namespace {
 
@@ -488,9 +489,9 @@ TEST_F(Keys, UnboundKeysRing) {
 }
 
 // The keys typed in a folder of the names that readline_diff.py completes
-// (folders alpha, alpine, beta and "x y", and a file beta.exe), Alt-= and
-// Alt-? listing the choices and Alt-* putting them in as the editor does:
-// the line and cursor left, and what the lists wrote.
+// (folders alpha, alpine, beta and "x y", and a file beta.exe) or of the
+// files given, Alt-= and Alt-? listing the choices and Alt-* putting them in
+// as the editor does: the line and cursor left, and what the lists wrote.
 struct Completed {
     Edited edited;
     std::string listed;
@@ -500,15 +501,20 @@ struct Completed {
 int lines_drawn = 0;
 void count_drawing() { ++lines_drawn; }
 
-Completed completed_keys(const std::string &bytes) {
+const std::vector<std::string> DIFF_FOLDERS = {"alpha", "alpine", "beta", "x y"};
+
+Completed completed_keys(const std::string &bytes, const std::vector<std::string> &files = {"beta.exe"},
+                         const std::vector<std::string> &folders = DIFF_FOLDERS) {
     char top[] = "/tmp/mzinspect-completions-XXXXXX";
     EXPECT_NE(mkdtemp(top), nullptr);
     std::string folder = top;
-    for (const char *name : {"alpha", "alpine", "beta", "x y"})
+    for (const std::string &name : folders)
         EXPECT_EQ(mkdir((folder + "/" + name).c_str(), 0700), 0);
-    std::FILE *file = std::fopen((folder + "/beta.exe").c_str(), "w");
-    EXPECT_NE(file, nullptr);
-    std::fclose(file);
+    for (const std::string &name : files) {
+        std::FILE *file = std::fopen((folder + "/" + name).c_str(), "w");
+        EXPECT_NE(file, nullptr);
+        std::fclose(file);
+    }
     char *was = getcwd(nullptr, 0);
     EXPECT_EQ(chdir(top), 0);
     auto state = std::make_unique<EditState>();
@@ -535,9 +541,10 @@ Completed completed_keys(const std::string &bytes) {
     completed.drawn = lines_drawn;
     EXPECT_EQ(chdir(was), 0);
     std::free(was);
-    for (const char *name : {"alpha", "alpine", "beta", "x y"})
+    for (const std::string &name : folders)
         rmdir((folder + "/" + name).c_str());
-    unlink((folder + "/beta.exe").c_str());
+    for (const std::string &name : files)
+        unlink((folder + "/" + name).c_str());
     rmdir(top);
     return completed;
 }
@@ -591,6 +598,35 @@ TEST_F(Keys, CompletionsListedAndPutIn) {
         EXPECT_EQ(rest.find_first_not_of(" \r\n\x1b[J"), std::string::npos) << c.what << ": " << completed.listed;
         EXPECT_EQ(completed.drawn, c.listed.empty() ? 0 : 1) << c.what;
     }
+}
+
+// Tab with completion-ignore-case folds the case of any letter of the
+// locale (UTF-8 here), as readline does, and with completion-map-case takes
+// a hyphen for an underscore in the names it finds, not in what they have
+// in common; the lines as bash's read -e left them.
+TEST_F(Keys, TabIgnoresTheCaseOfTheLocalesLetters) {
+    const std::vector<std::string> files = {"Été1", "ÉTÉ2", "Ärger", "straße", "a_bx1", "A-Bx2", "a_bé3"};
+    struct Case {
+        const char *what;
+        bool ignore_case, map_case;
+        std::string keys, line;
+    } cases[] = {
+        {"é finds É, the case of the first", true, false, "é\tQ", "ÉTÉQ"},
+        {"the case of the one typed so", true, false, "Ét\tQ", "ÉtéQ"},
+        {"ä finds Ärger alone", true, false, "ä\tQ", "Ärger Q"},
+        {"capitals find ß's name", true, false, "STRA\tQ", "straße Q"},
+        {"with the case counting, none", false, false, "é\tQ", "éQ"},
+        {"a hyphen as an underscore", true, true, "a-bé\tQ", "a_bé3 Q"},
+        {"a hyphen and an underscore: one letter in common", true, true, "a-bx\tQ", "aQ"},
+        {"no hyphen taken for an underscore without map-case", true, false, "a-b\tQ", "A-Bx2 Q"},
+    };
+    for (const Case &c : cases) {
+        editor_settings().completion_ignore_case = c.ignore_case;
+        editor_settings().completion_map_case = c.map_case;
+        Completed completed = completed_keys(c.keys, files, {});
+        EXPECT_EQ(completed.edited.line, c.line) << c.what;
+    }
+    editor_settings() = EditorSettings{};
 }
 
 // A line of the given text and cursor (the end where npos).
