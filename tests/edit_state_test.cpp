@@ -629,6 +629,53 @@ TEST_F(Keys, TabIgnoresTheCaseOfTheLocalesLetters) {
     editor_settings() = EditorSettings{};
 }
 
+// With colored-completion-prefix the listing's common start takes its
+// colour from LS_COLORS as readline does: readline's own suffix entry, else
+// the sockets' (so), the later of two entries, else 01;35; an empty entry
+// an SGR of nothing; NO_COLOR none at all (the tool's choice).
+TEST_F(Keys, CommonStartListedInTheColourReadlineTakes) {
+    struct Case {
+        const char *what;
+        const char *ls_colors;  // nullptr: unset
+        const char *no_color;
+        const char *colour;     // nullptr: no colour written
+    } cases[] = {
+        {"no LS_COLORS: readline's default", nullptr, nullptr, "01;35"},
+        {"the sockets' colour", "di=01;34:so=01;33", nullptr, "01;33"},
+        {"the later of two", "so=01;33:so=04;32", nullptr, "04;32"},
+        {"readline's suffix over the sockets'", "so=01;33:*readline-colored-completion-prefix=04;36", nullptr,
+         "04;36"},
+        {"readline's suffix before the sockets'", "*readline-colored-completion-prefix=04;36:so=01;33", nullptr,
+         "04;36"},
+        {"a suffix that ends the same is not it", "*-prefix=01;32", nullptr, "01;35"},
+        {"an empty entry", "so=", nullptr, ""},
+        {"NO_COLOR wins", "so=01;33", "1", nullptr},
+    };
+    editor_settings().colored_completion_prefix = true;
+    for (const Case &c : cases) {
+        if (c.ls_colors != nullptr)
+            setenv("LS_COLORS", c.ls_colors, 1);
+        else
+            unsetenv("LS_COLORS");
+        if (c.no_color != nullptr)
+            setenv("NO_COLOR", c.no_color, 1);
+        else
+            unsetenv("NO_COLOR");
+        std::string listed = completed_keys(K("al\x1b=")).listed;
+        if (c.colour == nullptr) {
+            EXPECT_EQ(listed.find("\x1b[0m"), std::string::npos) << c.what << ": " << listed;
+            EXPECT_NE(listed.find("alpha/"), std::string::npos) << c.what << ": " << listed;
+        } else {
+            std::string common = std::string("\x1b[") + c.colour + "malp\x1b[0m\x1b[K";
+            EXPECT_NE(listed.find(common + "ha/"), std::string::npos) << c.what << ": " << listed;
+            EXPECT_NE(listed.find(common + "ine/"), std::string::npos) << c.what << ": " << listed;
+        }
+    }
+    unsetenv("LS_COLORS");
+    unsetenv("NO_COLOR");
+    editor_settings() = EditorSettings{};
+}
+
 // A line of the given text and cursor (the end where npos).
 Line line_of(const std::string &text, std::size_t cursor = std::string::npos) {
     Line line;

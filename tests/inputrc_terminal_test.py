@@ -244,6 +244,12 @@ class ListingBesideReadline(unittest.TestCase):
             ("colored-stats from LS_COLORS, a suffix among them", "set colored-stats on\n",
              {"LS_COLORS": "di=01;31:*le=04"}),
             ("colored-completion-prefix", "set colored-completion-prefix on\n", {}),
+            ("colored-completion-prefix in the sockets' colour, the later entry", "set colored-completion-prefix on\n",
+             {"LS_COLORS": "so=01;33:so=04;32"}),
+            ("colored-completion-prefix in readline's own suffix's colour",
+             "set colored-completion-prefix on\nset colored-stats on\n",
+             {"LS_COLORS": "*readline-colored-completion-prefix=04;36:so=01;33:di=01;31:di=01;32"}),
+            ("colored-completion-prefix of an empty entry", "set colored-completion-prefix on\n", {"LS_COLORS": "so="}),
             ("all three", "set colored-stats on\nset colored-completion-prefix on\nset visible-stats on\n",
              {"LS_COLORS": "di=01;31"}),
         ]

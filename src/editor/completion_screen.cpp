@@ -262,6 +262,8 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
     bool stats_colour = settings.colored_stats && colours;
     bool prefix_colour = settings.colored_completion_prefix && colours && cut == 0;
     std::size_t common = prefix_colour ? common_start(matches.list, count, character_length) : 0;
+    char common_colour[256];
+    std::size_t common_colour_length = prefix_colour ? common_start_colour(common_colour, sizeof common_colour) : 0;
     // As readline: the last column of the window is left out, which a
     // terminal with automatic margins wraps at.
     int per_row = std::max(1, (columns - 1) / column_width);
@@ -294,7 +296,7 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
             // The common start in its colour, then the rest in the type's.
             std::size_t start = cut;
             if (prefix_colour && common > 0) {
-                add_colour(PREFIX_COLOUR, std::strlen(PREFIX_COLOUR));
+                add_colour(common_colour, common_colour_length);
                 add_shown(match.name, common, columns, &wrapped, &width);
                 add_colour_end();
                 start = common;
