@@ -279,6 +279,56 @@ class ListingBesideReadline(unittest.TestCase):
                     shutil.rmtree(top)
 
 
+def echoed_at_signal(out):
+    """What a side wrote after the line it drew last and before it unmarked
+    pastes on its way out (or into a stop) by the signal: the cursor's moves
+    and the CAN that ends a cut sequence left out."""
+    before = out[:out.index(b"\x1b[?2004l")]
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|[\r\x18]", b"", before[before.rindex(b"ab") + 2:])
+
+
+class SignalKeysBesideReadline(unittest.TestCase):
+    """echo-control-characters: the key that signals (Ctrl-C, Ctrl-\\,
+    Ctrl-Z) echoed as readline echoes it, the terminal's own key as the
+    terminal's ECHOCTL would show it, only where ECHOCTL is on; none where
+    the inputrc sets it off. bash ends at Ctrl-C as the tool does, goes on
+    after Ctrl-Z in a session without job control as the tool does, and
+    traps SIGQUIT so that readline sees it (bash ignores it otherwise)."""
+
+    def test_the_signal_key_echoed(self):
+        off = "set echo-control-characters off\n"
+        rows = [
+            ("Ctrl-C", "", "", b"\x03"),
+            ("Ctrl-C, off", off, "", b"\x03"),
+            ("Ctrl-\\", "", "", b"\x1c"),
+            ("Ctrl-\\, off", off, "", b"\x1c"),
+            ("Ctrl-Z", "", "", b"\x1a"),
+            ("Ctrl-Z, off", off, "", b"\x1a"),
+            ("the terminal's interrupt key", "", "intr ^X", b"\x18"),
+            ("DEL as the interrupt key", "", "intr ^? erase ^H", b"\x7f"),
+            ("the terminal's ECHOCTL off", "", "-echoctl", b"\x03"),
+        ]
+        for name, inputrc, stty, key in rows:
+            with self.subTest(name):
+                top = tempfile.mkdtemp(prefix="mzinspect-inputrc-")
+                try:
+                    folder = make_folder(top, [], [])
+                    path = os.path.join(top, "inputrc")
+                    with open(path, "w") as f:
+                        f.write(inputrc)
+                    setup = "stty -ixon %s; " % stty
+                    bash = played(["bash", "--norc", "--noprofile", "-c",
+                                   setup + 'trap : QUIT; read -e -r -p "> " line'],
+                                  folder, env_for(top, path), [b"ab", key], b"> ")
+                    tool = played(["sh", "-c", setup + 'exec "$0"', PROGRAM], folder, env_for(top, path),
+                                  [b"ab", key], PROMPT)
+                    expected = echoed_at_signal(bash.out)
+                    self.assertEqual(echoed_at_signal(tool.out), expected, (tool.out, bash.out))
+                    self.assertEqual(expected == b"", "off" in name or "-echoctl" in stty, bash.out)
+                finally:
+                    shutil.rmtree(top)
+
+
 def tool_session(top, inputrc_path, keys, stdin_pipe=False, **env):
     folder = os.path.join(top, "folders")
     os.makedirs(folder, exist_ok=True)
