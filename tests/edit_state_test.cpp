@@ -726,6 +726,51 @@ TEST_F(Keys, DrawingWritesWhatChanged) {
     }
 }
 
+// horizontal-scroll-mode: the line on one row of a window 20 wide, 19 of
+// it used (a third, 6), scrolled as bash's read -e scrolled it in tmux; a
+// Chinese character cut by an edge as blanks, and one under the cursor
+// that would pass the end scrolling, the tool's choice (readline counts
+// bytes there). Where a cursor is given before, the same line was drawn
+// with it first.
+TEST_F(Keys, ScrolledDrawingMovesByThirds) {
+    constexpr std::size_t NONE = std::string::npos;
+    const std::string LONG = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    std::string chinese;
+    for (int i = 0; i < 12; ++i)
+        chinese += "中";
+    struct Case {
+        const char *what;
+        std::string line;
+        std::size_t before_cursor;  // npos: nothing drawn before
+        std::size_t cursor;
+        std::string bytes;
+    } cases[] = {
+        {"a short line as it is", "abc", NONE, 3, "\r> abc\x1b[J\r\x1b[5C"},
+        {"at the last column of text: two thirds back, '<' at the start", LONG.substr(0, 16), NONE, 16,
+         "\r<fghijklmnop\x1b[J\r\x1b[12C"},
+        {"the start of a long line, '>' at its cut end", LONG, NONE, 0, "\r> abcdefghijklmnop>\x1b[J\r\x1b[2C"},
+        {"the end of a long line", LONG, NONE, 40, "\r<3456789ABCD\x1b[J\r\x1b[12C"},
+        {"back onto the '<': the start of the third the cursor is in", LONG, 40, 28,
+         "\r<xyz0123456789ABCD\x1b[J\r\x1b[6C"},
+        {"kept while the cursor stays inside", LONG, 16, 20, "\r<fghijklmnopqrstuv>\x1b[J\r\x1b[16C"},
+        {"back on the first screenful: from the start", LONG, 18, 14, "\r> abcdefghijklmnop>\x1b[J\r\x1b[16C"},
+        {"a wide character cut at the end", "a" + chinese, NONE, 0,
+         "\r> a" + chinese.substr(0, 7 * 3) + " >\x1b[J\r\x1b[2C"},
+        {"a wide character cut at the start", "a" + chinese, NONE, 1 + 12 * 3,
+         "\r< " + chinese.substr(0, 5 * 3) + "\x1b[J\r\x1b[12C"},
+        {"the cursor's wide character past the end scrolls", LONG.substr(0, 15) + "中", NONE, 15,
+         "\r<efghijklmno中\x1b[J\r\x1b[12C"},
+    };
+    static char out[DRAWING_SIZE];
+    for (const Case &c : cases) {
+        Screen screen;
+        if (c.before_cursor != NONE)
+            draw_scrolled(screen, "> ", line_of(c.line, c.before_cursor), 20, out);
+        std::size_t length = draw_scrolled(screen, "> ", line_of(c.line, c.cursor), 20, out);
+        EXPECT_EQ(std::string(out, length), c.bytes) << c.what;
+    }
+}
+
 TEST_F(Keys, DrawingAnewAfterAnotherPromptOrWidth) {
     Screen screen;
     drawn(screen, "P:", line_of("abc"), 80);

@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -327,6 +328,80 @@ class SignalKeysBesideReadline(unittest.TestCase):
                     self.assertEqual(expected == b"", "off" in name or "-echoctl" in stty, bash.out)
                 finally:
                     shutil.rmtree(top)
+
+
+class TmuxPane:
+    """A command in a tmux window of its own, `columns` wide: its first rows
+    and the cursor's column as the screen shows them."""
+
+    def __init__(self, top, name, columns, env, argv):
+        self.socket = "mzinspect-inputrc-%d-%s" % (os.getpid(), name)
+        command = " ".join("'%s'" % a.replace("'", "'\\''") for a in argv)
+        setting = " ".join("%s='%s'" % item for item in env.items())
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", "5", "-c", top, "env -i %s %s" % (setting, command))
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args), check=True,
+                              stdout=subprocess.PIPE, timeout=10).stdout.decode()
+
+    def shown(self):
+        rows = self.tmux("capture-pane", "-p").split("\n")[:2]
+        return rows, self.tmux("display-message", "-p", "#{cursor_x},#{cursor_y}").strip()
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL, timeout=10)
+
+
+class HorizontalScrollBesideReadline(unittest.TestCase):
+    """horizontal-scroll-mode: a line longer than the window on one row,
+    scrolled by thirds of the window with its '<' and '>', the screen and
+    the cursor after each key the same as bash's read -e given the tool's
+    prompt, in tmux at narrow widths: a long line typed, the cursor taken
+    back across it and forward, deleted from its end."""
+
+    def test_the_row_after_each_key(self):
+        keys = [("l", chr(ord("a") + i % 26)) for i in range(45)] + ["C-b"] * 50 + ["C-f"] * 30
+        keys += ["C-a", "C-e"] + ["BSpace"] * 20 + ["C-a", "M-f", "M-f", "C-k"]
+        for columns in (20, 31, 40):
+            with self.subTest(columns=columns):
+                top = tempfile.mkdtemp(prefix="mzinspect-inputrc-")
+                panes = []
+                try:
+                    path = os.path.join(top, "inputrc")
+                    with open(path, "w") as f:
+                        f.write("set horizontal-scroll-mode on\n")
+                    env = env_for(top, path)
+                    prompt = PROMPT.decode()
+                    panes = [TmuxPane(top, "bash%d" % columns, columns, env,
+                                      ["bash", "--norc", "--noprofile", "-c",
+                                       'read -e -r -p "$0" line; sleep 10', prompt]),
+                             TmuxPane(top, "tool%d" % columns, columns, env, [PROGRAM])]
+                    bash, tool = panes
+                    self.assertTrue(self.settle(lambda: prompt[-5:] in bash.shown()[0][0] + tool.shown()[0][0]
+                                                and tool.shown() == bash.shown()), (bash.shown(), tool.shown()))
+                    for step, key in enumerate(keys):
+                        for pane in panes:
+                            if isinstance(key, tuple):
+                                pane.tmux("send-keys", "-l", key[1])
+                            else:
+                                pane.tmux("send-keys", key)
+                        same = self.settle(lambda: tool.shown() == bash.shown())
+                        self.assertTrue(same, (step, key, bash.shown(), tool.shown()))
+                        self.assertEqual(tool.shown()[0][1], "", (step, key))
+                finally:
+                    for pane in panes:
+                        pane.close()
+                    shutil.rmtree(top)
+
+    @staticmethod
+    def settle(condition, seconds=3):
+        """Whether condition holds within seconds."""
+        end = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > end:
+                return False
+            time.sleep(0.03)
+        return True
 
 
 def tool_session(top, inputrc_path, keys, stdin_pipe=False, **env):

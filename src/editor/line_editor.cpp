@@ -44,7 +44,10 @@ void draw_line() {
     static char drawn[DRAWING_SIZE];
     EditState &state = editor().state;
     Screen &screen = editor().screen;
-    write_screen(drawn, draw(screen, shown_prompt(state, prompt), state.line, terminal_columns(), drawn));
+    const char *shown = shown_prompt(state, prompt);
+    bool scrolled = editor_settings().horizontal_scroll_mode;
+    write_screen(drawn, scrolled ? draw_scrolled(screen, shown, state.line, terminal_columns(), drawn)
+                                 : draw(screen, shown, state.line, terminal_columns(), drawn));
 }
 
 // After a resize or Ctrl-Z and fg the screen is not what was drawn.
