@@ -212,14 +212,17 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
 std::size_t draw_scrolled(Screen &screen, const char *prompt, const Line &line, int columns, char *out) {
     Drawing drawing{out};
     std::size_t prompt_length = std::strlen(prompt);
+    // The columns of prompt and line on one row as wide as any line.
+    constexpr int UNBOUNDED = 1 << 30;
     int row = 0, cursor = 0;
-    advance(prompt, prompt_length, 1 << 30, &row, &cursor);
-    advance(line.text, line.cursor, 1 << 30, &row, &cursor);
+    advance(prompt, prompt_length, UNBOUNDED, &row, &cursor);
+    advance(line.text, line.cursor, UNBOUNDED, &row, &cursor);
     int width = cursor, under = 1;
-    if (line.cursor < line.length)
-        under = character_width(line.text + line.cursor, character_length(line.text + line.cursor,
-                                                                           line.length - line.cursor));
-    advance(line.text + line.cursor, line.length - line.cursor, 1 << 30, &row, &width);
+    if (line.cursor < line.length) {
+        const char *at = line.text + line.cursor;
+        under = character_width(at, character_length(at, line.length - line.cursor));
+    }
+    advance(line.text + line.cursor, line.length - line.cursor, UNBOUNDED, &row, &width);
     int room = std::max(1, columns - 1);
     int margin = scrolled_margin(screen.left_margin, cursor, under, room);
     if (screen.cursor_row > 0)
