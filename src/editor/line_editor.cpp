@@ -101,6 +101,7 @@ LineEnd edit_line() {
     bool after_idle_tab = false, after_menu = false;
     if (!init_file_read())
         read_settings(nullptr);
+    echo_signal_keys(editor_settings().echo_control_characters);
     for (;;) {
         if (!keys_pending() && !reads_again(state)) {
             draw_line();
@@ -245,6 +246,9 @@ std::size_t read_edited_line(const char *shown, char *buffer, std::size_t size) 
         if (shown != nullptr)
             prompt = shown;
         LineEnd end = terminal_edits() ? edit_line() : type_line();
+        // As readline echoes them only while it reads a line: not while a
+        // report prints.
+        echo_signal_keys(false);
         if (end == INPUT_ENDED)
             return 0;
         if (end == ENTERED)

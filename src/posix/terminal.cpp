@@ -30,8 +30,8 @@ struct Terminal {
     int echoed_ahead = 0;
     // enable-bracketed-paste, as the inputrc sets it.
     volatile bool marks_pastes = true;
-    // echo-control-characters, as the inputrc sets it.
-    volatile bool echoes_signal_keys = true;
+    // While the editor reads a line, echo-control-characters.
+    volatile bool echoes_signal_keys = false;
 };
 Terminal terminal;
 
