@@ -651,6 +651,15 @@ TEST_F(Keys, CommonStartListedInTheColourReadlineTakes) {
         {"an empty entry", "so=", nullptr, ""},
         {"NO_COLOR wins", "so=01;33", "1", nullptr},
     };
+    // The test's own environment put back after.
+    const char *names[] = {"LS_COLORS", "NO_COLOR"};
+    std::string was[2];
+    bool was_set[2];
+    for (int i = 0; i < 2; ++i) {
+        const char *value = std::getenv(names[i]);
+        was_set[i] = value != nullptr;
+        was[i] = was_set[i] ? value : "";
+    }
     editor_settings().colored_completion_prefix = true;
     for (const Case &c : cases) {
         if (c.ls_colors != nullptr)
@@ -671,8 +680,12 @@ TEST_F(Keys, CommonStartListedInTheColourReadlineTakes) {
             EXPECT_NE(listed.find(common + "ine/"), std::string::npos) << c.what << ": " << listed;
         }
     }
-    unsetenv("LS_COLORS");
-    unsetenv("NO_COLOR");
+    for (int i = 0; i < 2; ++i) {
+        if (was_set[i])
+            setenv(names[i], was[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
     editor_settings() = EditorSettings{};
 }
 
