@@ -17,6 +17,7 @@
 #include "edit_state.h"
 #include "keymap.h"
 #include "outcome_actions.h"
+#include "settings.h"
 
 namespace {
 
@@ -511,9 +512,9 @@ TEST_F(Keys, UnboundKeysRing) {
 }
 
 // The keys typed in a folder of the names that readline_diff.py completes
-// (folders alpha, alpine, beta and "x y", and a file beta.exe), Alt-= and
-// Alt-? listing the choices and Alt-* putting them in as the editor does:
-// the line and cursor left, and what the lists wrote.
+// (folders alpha, alpine, beta and "x y", and a file beta.exe) or of the
+// files given, Alt-= and Alt-? listing the choices and Alt-* putting them in
+// as the editor does: the line and cursor left, and what the lists wrote.
 struct Completed {
     Edited edited;
     std::string listed;
@@ -523,15 +524,20 @@ struct Completed {
 int lines_drawn = 0;
 void count_drawing() { ++lines_drawn; }
 
-Completed completed_keys(const std::string &bytes) {
+const std::vector<std::string> DIFF_FOLDERS = {"alpha", "alpine", "beta", "x y"};
+
+Completed completed_keys(const std::string &bytes, const std::vector<std::string> &files = {"beta.exe"},
+                         const std::vector<std::string> &folders = DIFF_FOLDERS) {
     char top[] = "/tmp/mzinspect-completions-XXXXXX";
     EXPECT_NE(mkdtemp(top), nullptr);
     std::string folder = top;
-    for (const char *name : {"alpha", "alpine", "beta", "x y"})
+    for (const std::string &name : folders)
         EXPECT_EQ(mkdir((folder + "/" + name).c_str(), 0700), 0);
-    std::FILE *file = std::fopen((folder + "/beta.exe").c_str(), "w");
-    EXPECT_NE(file, nullptr);
-    std::fclose(file);
+    for (const std::string &name : files) {
+        std::FILE *file = std::fopen((folder + "/" + name).c_str(), "w");
+        EXPECT_NE(file, nullptr);
+        std::fclose(file);
+    }
     char *was = getcwd(nullptr, 0);
     EXPECT_EQ(chdir(top), 0);
     Completed completed;
@@ -541,9 +547,10 @@ Completed completed_keys(const std::string &bytes) {
     completed.drawn = lines_drawn;
     EXPECT_EQ(chdir(was), 0);
     std::free(was);
-    for (const char *name : {"alpha", "alpine", "beta", "x y"})
+    for (const std::string &name : folders)
         rmdir((folder + "/" + name).c_str());
-    unlink((folder + "/beta.exe").c_str());
+    for (const std::string &name : files)
+        unlink((folder + "/" + name).c_str());
     rmdir(top);
     return completed;
 }
@@ -603,6 +610,95 @@ TEST_F(Keys, CompletionsListedAndPutIn) {
     }
 }
 
+// Tab with completion-ignore-case folds the case of any letter of the
+// locale (UTF-8 here), as readline does, and with completion-map-case takes
+// a hyphen for an underscore in the names it finds, not in what they have
+// in common; the lines as bash's read -e left them.
+TEST_F(Keys, TabIgnoresTheCaseOfTheLocalesLetters) {
+    const std::vector<std::string> files = {"Été1", "ÉTÉ2", "Ärger", "straße", "a_bx1", "A-Bx2", "a_bé3"};
+    struct Case {
+        const char *what;
+        bool ignore_case, map_case;
+        std::string keys, line;
+    } cases[] = {
+        {"é finds É, the case of the first", true, false, "é\tQ", "ÉTÉQ"},
+        {"the case of the one typed so", true, false, "Ét\tQ", "ÉtéQ"},
+        {"ä finds Ärger alone", true, false, "ä\tQ", "Ärger Q"},
+        {"capitals find ß's name", true, false, "STRA\tQ", "straße Q"},
+        {"with the case counting, none", false, false, "é\tQ", "éQ"},
+        {"a hyphen as an underscore", true, true, "a-bé\tQ", "a_bé3 Q"},
+        {"a hyphen and an underscore: one letter in common", true, true, "a-bx\tQ", "aQ"},
+        {"no hyphen taken for an underscore without map-case", true, false, "a-b\tQ", "A-Bx2 Q"},
+    };
+    for (const Case &c : cases) {
+        editor_settings().completion_ignore_case = c.ignore_case;
+        editor_settings().completion_map_case = c.map_case;
+        Completed completed = completed_keys(c.keys, files, {});
+        EXPECT_EQ(completed.edited.line, c.line) << c.what;
+    }
+    editor_settings() = EditorSettings{};
+}
+
+// With colored-completion-prefix the listing's common start takes its
+// colour from LS_COLORS as readline does: readline's own suffix entry, else
+// the sockets' (so), the later of two entries, else 01;35; an empty entry
+// an SGR of nothing; NO_COLOR none at all (the tool's choice).
+TEST_F(Keys, CommonStartListedInTheColourReadlineTakes) {
+    struct Case {
+        const char *what;
+        const char *ls_colors;  // nullptr: unset
+        const char *no_color;
+        const char *colour;     // nullptr: no colour written
+    } cases[] = {
+        {"no LS_COLORS: readline's default", nullptr, nullptr, "01;35"},
+        {"the sockets' colour", "di=01;34:so=01;33", nullptr, "01;33"},
+        {"the later of two", "so=01;33:so=04;32", nullptr, "04;32"},
+        {"readline's suffix over the sockets'", "so=01;33:*readline-colored-completion-prefix=04;36", nullptr,
+         "04;36"},
+        {"readline's suffix before the sockets'", "*readline-colored-completion-prefix=04;36:so=01;33", nullptr,
+         "04;36"},
+        {"a suffix that ends the same is not it", "*-prefix=01;32", nullptr, "01;35"},
+        {"an empty entry", "so=", nullptr, ""},
+        {"NO_COLOR wins", "so=01;33", "1", nullptr},
+    };
+    // The test's own environment put back after.
+    const char *names[] = {"LS_COLORS", "NO_COLOR"};
+    std::string was[2];
+    bool was_set[2];
+    for (int i = 0; i < 2; ++i) {
+        const char *value = std::getenv(names[i]);
+        was_set[i] = value != nullptr;
+        was[i] = was_set[i] ? value : "";
+    }
+    editor_settings().colored_completion_prefix = true;
+    for (const Case &c : cases) {
+        if (c.ls_colors != nullptr)
+            setenv("LS_COLORS", c.ls_colors, 1);
+        else
+            unsetenv("LS_COLORS");
+        if (c.no_color != nullptr)
+            setenv("NO_COLOR", c.no_color, 1);
+        else
+            unsetenv("NO_COLOR");
+        std::string listed = completed_keys(K("al\x1b=")).listed;
+        if (c.colour == nullptr) {
+            EXPECT_EQ(listed.find("\x1b[0m"), std::string::npos) << c.what << ": " << listed;
+            EXPECT_NE(listed.find("alpha/"), std::string::npos) << c.what << ": " << listed;
+        } else {
+            std::string common = std::string("\x1b[") + c.colour + "malp\x1b[0m\x1b[K";
+            EXPECT_NE(listed.find(common + "ha/"), std::string::npos) << c.what << ": " << listed;
+            EXPECT_NE(listed.find(common + "ine/"), std::string::npos) << c.what << ": " << listed;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (was_set[i])
+            setenv(names[i], was[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    editor_settings() = EditorSettings{};
+}
+
 // A line of the given text and cursor (the end where npos).
 Line line_of(const std::string &text, std::size_t cursor = std::string::npos) {
     Line line;
@@ -650,6 +746,51 @@ TEST_F(Keys, DrawingWritesWhatChanged) {
         if (!c.before.empty())
             drawn(screen, "P:", line_of(c.before), c.columns);
         EXPECT_EQ(drawn(screen, "P:", line_of(c.line, c.cursor), c.columns), c.bytes) << c.what;
+    }
+}
+
+// horizontal-scroll-mode: the line on one row of a window 20 wide, 19 of
+// it used (a third, 6), scrolled as bash's read -e scrolled it in tmux; a
+// Chinese character cut by an edge as blanks, and one under the cursor
+// that would pass the end scrolling, the tool's choice (readline counts
+// bytes there). Where a cursor is given before, the same line was drawn
+// with it first.
+TEST_F(Keys, ScrolledDrawingMovesByThirds) {
+    constexpr std::size_t NONE = std::string::npos;
+    const std::string LONG = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    std::string chinese;
+    for (int i = 0; i < 12; ++i)
+        chinese += "中";
+    struct Case {
+        const char *what;
+        std::string line;
+        std::size_t before_cursor;  // npos: nothing drawn before
+        std::size_t cursor;
+        std::string bytes;
+    } cases[] = {
+        {"a short line as it is", "abc", NONE, 3, "\r> abc\x1b[J\r\x1b[5C"},
+        {"at the last column of text: two thirds back, '<' at the start", LONG.substr(0, 16), NONE, 16,
+         "\r<fghijklmnop\x1b[J\r\x1b[12C"},
+        {"the start of a long line, '>' at its cut end", LONG, NONE, 0, "\r> abcdefghijklmnop>\x1b[J\r\x1b[2C"},
+        {"the end of a long line", LONG, NONE, 40, "\r<3456789ABCD\x1b[J\r\x1b[12C"},
+        {"back onto the '<': the start of the third the cursor is in", LONG, 40, 28,
+         "\r<xyz0123456789ABCD\x1b[J\r\x1b[6C"},
+        {"kept while the cursor stays inside", LONG, 16, 20, "\r<fghijklmnopqrstuv>\x1b[J\r\x1b[16C"},
+        {"back on the first screenful: from the start", LONG, 18, 14, "\r> abcdefghijklmnop>\x1b[J\r\x1b[16C"},
+        {"a wide character cut at the end", "a" + chinese, NONE, 0,
+         "\r> a" + chinese.substr(0, 7 * 3) + " >\x1b[J\r\x1b[2C"},
+        {"a wide character cut at the start", "a" + chinese, NONE, 1 + 12 * 3,
+         "\r< " + chinese.substr(0, 5 * 3) + "\x1b[J\r\x1b[12C"},
+        {"the cursor's wide character past the end scrolls", LONG.substr(0, 15) + "中", NONE, 15,
+         "\r<efghijklmno中\x1b[J\r\x1b[12C"},
+    };
+    static char out[DRAWING_SIZE];
+    for (const Case &c : cases) {
+        Screen screen;
+        if (c.before_cursor != NONE)
+            draw_scrolled(screen, "> ", line_of(c.line, c.before_cursor), 20, out);
+        std::size_t length = draw_scrolled(screen, "> ", line_of(c.line, c.cursor), 20, out);
+        EXPECT_EQ(std::string(out, length), c.bytes) << c.what;
     }
 }
 

@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -94,6 +95,9 @@ ROWS = [
      "set completion-ignore-case on\nset completion-map-case on\n", ["ABCx", "Abd1", "aBd2", "a-b_c"], [],
      [b"abc\tQ\r", b"abd\tR\r", b"a_b-\tS\r", b"Ab\tT\r"]),
     ("without completion-ignore-case the case counts", "", ["ABCx"], [], [b"abc\tQ\r"]),
+    ("completion-ignore-case folds the locale's letters, completion-map-case not what is in common",
+     "set completion-ignore-case on\nset completion-map-case on\n", ["Été1", "ÉTÉ2", "Ärger", "a_bx1", "A-Bx2"], [],
+     ["é\tQ\r".encode(), "Ét\tR\r".encode(), "ä\tS\r".encode(), b"a-bx\tT\r"]),
     ("hidden names, links to folders and folders without their slash",
      "set mark-directories off\n", ["dd", ".hid", "real"], [("link", "real")],
      [b"d\tQ\r", b"d\t\tR\r", b".h\tS\r", b"li\tT\r"]),
@@ -241,6 +245,12 @@ class ListingBesideReadline(unittest.TestCase):
             ("colored-stats from LS_COLORS, a suffix among them", "set colored-stats on\n",
              {"LS_COLORS": "di=01;31:*le=04"}),
             ("colored-completion-prefix", "set colored-completion-prefix on\n", {}),
+            ("colored-completion-prefix in the sockets' colour, the later entry", "set colored-completion-prefix on\n",
+             {"LS_COLORS": "so=01;33:so=04;32"}),
+            ("colored-completion-prefix in readline's own suffix's colour",
+             "set colored-completion-prefix on\nset colored-stats on\n",
+             {"LS_COLORS": "*readline-colored-completion-prefix=04;36:so=01;33:di=01;31:di=01;32"}),
+            ("colored-completion-prefix of an empty entry", "set colored-completion-prefix on\n", {"LS_COLORS": "so="}),
             ("all three", "set colored-stats on\nset colored-completion-prefix on\nset visible-stats on\n",
              {"LS_COLORS": "di=01;31"}),
         ]
@@ -268,6 +278,130 @@ class ListingBesideReadline(unittest.TestCase):
                     self.assertEqual(re.sub(rb"\x1b\[[0-9;]*[mK]", b"", listing_row(tool.out)), listing_row(plain.out))
                 finally:
                     shutil.rmtree(top)
+
+
+def echoed_at_signal(out):
+    """What a side wrote after the line it drew last and before it unmarked
+    pastes on its way out (or into a stop) by the signal: the cursor's moves
+    and the CAN that ends a cut sequence left out."""
+    before = out[:out.index(b"\x1b[?2004l")]
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|[\r\x18]", b"", before[before.rindex(b"ab") + 2:])
+
+
+class SignalKeysBesideReadline(unittest.TestCase):
+    """echo-control-characters: the key that signals (Ctrl-C, Ctrl-\\,
+    Ctrl-Z) echoed as readline echoes it, the terminal's own key as the
+    terminal's ECHOCTL would show it, only where ECHOCTL is on; none where
+    the inputrc sets it off. bash ends at Ctrl-C as the tool does, goes on
+    after Ctrl-Z in a session without job control as the tool does, and
+    traps SIGQUIT so that readline sees it (bash ignores it otherwise)."""
+
+    def test_the_signal_key_echoed(self):
+        off = "set echo-control-characters off\n"
+        rows = [
+            ("Ctrl-C", "", "", b"\x03"),
+            ("Ctrl-C, off", off, "", b"\x03"),
+            ("Ctrl-\\", "", "", b"\x1c"),
+            ("Ctrl-\\, off", off, "", b"\x1c"),
+            ("Ctrl-Z", "", "", b"\x1a"),
+            ("Ctrl-Z, off", off, "", b"\x1a"),
+            ("the terminal's interrupt key", "", "intr ^X", b"\x18"),
+            ("DEL as the interrupt key", "", "intr ^? erase ^H", b"\x7f"),
+            ("the terminal's ECHOCTL off", "", "-echoctl", b"\x03"),
+        ]
+        for name, inputrc, stty, key in rows:
+            with self.subTest(name):
+                top = tempfile.mkdtemp(prefix="mzinspect-inputrc-")
+                try:
+                    folder = make_folder(top, [], [])
+                    path = os.path.join(top, "inputrc")
+                    with open(path, "w") as f:
+                        f.write(inputrc)
+                    setup = "stty -ixon %s; " % stty
+                    bash = played(["bash", "--norc", "--noprofile", "-c",
+                                   setup + 'trap : QUIT; read -e -r -p "> " line'],
+                                  folder, env_for(top, path), [b"ab", key], b"> ")
+                    tool = played(["sh", "-c", setup + 'exec "$0"', PROGRAM], folder, env_for(top, path),
+                                  [b"ab", key], PROMPT)
+                    expected = echoed_at_signal(bash.out)
+                    self.assertEqual(echoed_at_signal(tool.out), expected, (tool.out, bash.out))
+                    self.assertEqual(expected == b"", "off" in name or "-echoctl" in stty, bash.out)
+                finally:
+                    shutil.rmtree(top)
+
+
+class TmuxPane:
+    """A command in a tmux window of its own, `columns` wide: its first rows
+    and the cursor's column as the screen shows them."""
+
+    def __init__(self, top, name, columns, env, argv):
+        self.socket = "mzinspect-inputrc-%d-%s" % (os.getpid(), name)
+        command = " ".join("'%s'" % a.replace("'", "'\\''") for a in argv)
+        setting = " ".join("%s='%s'" % item for item in env.items())
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", "5", "-c", top, "env -i %s %s" % (setting, command))
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args), check=True,
+                              stdout=subprocess.PIPE, timeout=10).stdout.decode()
+
+    def shown(self):
+        rows = self.tmux("capture-pane", "-p").split("\n")[:2]
+        return rows, self.tmux("display-message", "-p", "#{cursor_x},#{cursor_y}").strip()
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL, timeout=10)
+
+
+class HorizontalScrollBesideReadline(unittest.TestCase):
+    """horizontal-scroll-mode: a line longer than the window on one row,
+    scrolled by thirds of the window with its '<' and '>', the screen and
+    the cursor after each key the same as bash's read -e given the tool's
+    prompt, in tmux at narrow widths: a long line typed, the cursor taken
+    back across it and forward, deleted from its end."""
+
+    def test_the_row_after_each_key(self):
+        keys = [("l", chr(ord("a") + i % 26)) for i in range(45)] + ["C-b"] * 50 + ["C-f"] * 30
+        keys += ["C-a", "C-e"] + ["BSpace"] * 20 + ["C-a", "M-f", "M-f", "C-k"]
+        for columns in (20, 31, 40):
+            with self.subTest(columns=columns):
+                top = tempfile.mkdtemp(prefix="mzinspect-inputrc-")
+                panes = []
+                try:
+                    path = os.path.join(top, "inputrc")
+                    with open(path, "w") as f:
+                        f.write("set horizontal-scroll-mode on\n")
+                    env = env_for(top, path)
+                    prompt = PROMPT.decode()
+                    panes = [TmuxPane(top, "bash%d" % columns, columns, env,
+                                      ["bash", "--norc", "--noprofile", "-c",
+                                       'read -e -r -p "$0" line; sleep 10', prompt]),
+                             TmuxPane(top, "tool%d" % columns, columns, env, [PROGRAM])]
+                    bash, tool = panes
+                    self.assertTrue(self.settle(lambda: prompt[-5:] in bash.shown()[0][0] + tool.shown()[0][0]
+                                                and tool.shown() == bash.shown()), (bash.shown(), tool.shown()))
+                    for step, key in enumerate(keys):
+                        for pane in panes:
+                            if isinstance(key, tuple):
+                                pane.tmux("send-keys", "-l", key[1])
+                            else:
+                                pane.tmux("send-keys", key)
+                        same = self.settle(lambda: tool.shown() == bash.shown())
+                        self.assertTrue(same, (step, key, bash.shown(), tool.shown()))
+                        self.assertEqual(tool.shown()[0][1], "", (step, key))
+                finally:
+                    for pane in panes:
+                        pane.close()
+                    shutil.rmtree(top)
+
+    @staticmethod
+    def settle(condition, seconds=3):
+        """Whether condition holds within seconds."""
+        end = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > end:
+                return False
+            time.sleep(0.03)
+        return True
 
 
 def tool_session(top, inputrc_path, keys, stdin_pipe=False, **env):

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 #include "completion.h"
 #include "editor_terminal.h"
@@ -35,24 +37,44 @@ bool is_folder(DIR *folder, const dirent *entry) {
     return fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
-// A byte as completion-ignore-case compares it: ASCII letters in one case,
-// and with completion-map-case a hyphen as an underscore. Bytes beyond ASCII
-// are compared as they are.
-unsigned char folded(char c) {
-    const EditorSettings &settings = editor_settings();
-    if (!settings.completion_ignore_case)
-        return (unsigned char)c;
-    if (c >= 'A' && c <= 'Z')
-        return (unsigned char)(c - 'A' + 'a');
-    if (c == '-' && settings.completion_map_case)
-        return '_';
-    return (unsigned char)c;
+// One character of a name as completion-ignore-case compares it, as
+// readline folds it: any letter of the locale in lower case (É as é), and
+// where map_hyphen is on a hyphen as an underscore. A byte that begins no
+// character of the locale stands for itself, apart from every character.
+struct FoldedCharacter {
+    std::size_t length;
+    wint_t folded;
+};
+
+FoldedCharacter folded_character(const char *text, std::size_t left, bool map_hyphen) {
+    std::mbstate_t state{};
+    wchar_t character;
+    std::size_t length = std::mbrtowc(&character, text, left, &state);
+    if (length == 0 || length > left)
+        return {1, wint_t(0x110000 + (unsigned char)text[0])};
+    wint_t folded = std::towlower(wint_t(character));
+    if (folded == L'-' && map_hyphen)
+        folded = L'_';
+    return {length, folded};
 }
 
+// Whether the name begins with the name typed, compared as completion-
+// ignore-case and completion-map-case have it.
 bool begins_with(const char *name, const char *typed, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
-        if (name[i] == '\0' || folded(name[i]) != folded(typed[i]))
+    if (!editor_settings().completion_ignore_case)
+        return std::strncmp(name, typed, length) == 0;
+    bool map_hyphen = editor_settings().completion_map_case;
+    std::size_t at = 0, in_name = 0, name_length = std::strlen(name);
+    while (at < length) {
+        if (in_name >= name_length)
             return false;
+        FoldedCharacter a = folded_character(name + in_name, name_length - in_name, map_hyphen);
+        FoldedCharacter b = folded_character(typed + at, length - at, map_hyphen);
+        if (a.folded != b.folded)
+            return false;
+        in_name += a.length;
+        at += b.length;
+    }
     return true;
 }
 
@@ -83,35 +105,41 @@ void find_matches(Matches &matches, const char *folder_typed, const char *name_t
     sort_matches(matches, false);
 }
 
-// How many bytes all the choices begin with, compared as completion-ignore-
-// case has it, in whole characters of the first choice.
-std::size_t common_start_folded(const Choice *choices, int count) {
+// How many bytes of the choice given all the choices begin with, compared
+// as completion-ignore-case has it, in whole characters. As readline's, a
+// hyphen and an underscore differ here even with completion-map-case: a_b1
+// and A-B2 have "a" in common.
+std::size_t common_start_folded(const Choice *choices, int count, const Choice &given) {
     if (!editor_settings().completion_ignore_case)
         return common_start(choices, count, character_length);
-    std::size_t common = choices[0].length;
-    for (int i = 1; i < count; ++i) {
-        std::size_t n = 0;
-        while (n < common && n < choices[i].length && folded(choices[i].name[n]) == folded(choices[0].name[n]))
-            ++n;
+    std::size_t common = given.length;
+    for (int i = 0; i < count; ++i) {
+        std::size_t n = 0, in_other = 0;
+        while (n < common && in_other < choices[i].length) {
+            FoldedCharacter a = folded_character(given.name + n, given.length - n, false);
+            FoldedCharacter b = folded_character(choices[i].name + in_other, choices[i].length - in_other, false);
+            if (a.folded != b.folded || n + a.length > common)
+                break;
+            n += a.length;
+            in_other += b.length;
+        }
         common = n;
     }
-    std::size_t whole = 0;
-    while (whole < common) {
-        std::size_t step = character_length(choices[0].name + whole, choices[0].length - whole);
-        if (whole + step > common)
-            break;
-        whole += step;
-    }
-    return whole;
+    return common;
 }
 
 // The choice whose case the common part is put in with: ignoring case, the
-// first that begins with the name as typed, case and all, else the first.
+// first that begins with the name as typed, case and all, as far as the
+// common part goes (with completion-map-case it can be shorter than the
+// name typed), else the first.
 const Choice &choice_for_case(const Matches &matches, const char *typed, std::size_t typed_length) {
-    if (editor_settings().completion_ignore_case)
-        for (std::size_t i = 0; i < matches.count; ++i)
-            if (matches.list[i].length >= typed_length && std::memcmp(matches.list[i].name, typed, typed_length) == 0)
-                return matches.list[i];
+    if (!editor_settings().completion_ignore_case)
+        return matches.list[0];
+    std::size_t common = common_start_folded(matches.list, int(matches.count), matches.list[0]);
+    std::size_t compared = std::min(typed_length, common);
+    for (std::size_t i = 0; i < matches.count; ++i)
+        if (matches.list[i].length >= compared && std::memcmp(matches.list[i].name, typed, compared) == 0)
+            return matches.list[i];
     return matches.list[0];
 }
 
@@ -234,6 +262,8 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
     bool stats_colour = settings.colored_stats && colours;
     bool prefix_colour = settings.colored_completion_prefix && colours && cut == 0;
     std::size_t common = prefix_colour ? common_start(matches.list, count, character_length) : 0;
+    char common_colour[256];
+    std::size_t common_colour_length = prefix_colour ? common_start_colour(common_colour, sizeof common_colour) : 0;
     // As readline: the last column of the window is left out, which a
     // terminal with automatic margins wraps at.
     int per_row = std::max(1, (columns - 1) / column_width);
@@ -266,7 +296,7 @@ void list_matches(EditState &state, const Matches &matches, Screen &screen) {
             // The common start in its colour, then the rest in the type's.
             std::size_t start = cut;
             if (prefix_colour && common > 0) {
-                add_colour(PREFIX_COLOUR, std::strlen(PREFIX_COLOUR));
+                add_colour(common_colour, common_colour_length);
                 add_shown(match.name, common, columns, &wrapped, &width);
                 add_colour_end();
                 start = common;
@@ -421,7 +451,7 @@ bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)
         const Choice *choices = matches.list;
         bool unique = matches.count == 1;
         const Choice &chosen = choice_for_case(matches, typed, typed_length);
-        std::size_t common = unique ? chosen.length : common_start_folded(choices, int(matches.count));
+        std::size_t common = unique ? chosen.length : common_start_folded(choices, int(matches.count), chosen);
         // The ending a whole name gets: a folder's '/' where mark-directories
         // is on, and for a link to a folder only where mark-symlinked-
         // directories is on or the name is typed whole already; a file's

@@ -1,6 +1,7 @@
 // The drawing of the edit line; see drawing.h.
 #include "drawing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -75,6 +76,47 @@ void end_at_edge(Screen &screen, Drawing &drawing, int *end_row, int *end_column
         drawing.add(" \r");
         ++*end_row;
         *end_column = 0;
+    }
+}
+
+// The first column shown of prompt and line together, the cursor at column
+// `cursor` of them on a character `under` columns wide, the last drawing's
+// first `last`, in a window of `room` columns (the last one left out), as
+// readline scrolls them: where the character under the cursor would pass
+// the window's last column of text, two thirds of the window before the
+// cursor; where the cursor comes to the '<' or before it, the start of the
+// third it is in; the window's start wherever the cursor would stand on the
+// first screenful.
+int scrolled_margin(int last, int cursor, int under, int room) {
+    int third = std::max(1, room / 3);
+    if (cursor + under - 1 - last > room - 2)
+        return std::max(0, cursor - 2 * third);
+    if (cursor < room - 2)
+        return 0;
+    if (cursor - last < 1)
+        return (cursor - 1) / third * third;
+    return last;
+}
+
+// The characters of text that fall whole between the columns first and
+// end (not included) of prompt and line together, the parts of one cut by
+// either edge as blanks; *x, the column text begins at, moved past it. The
+// prompt goes out as it is, the line's characters as the terminal shows
+// them.
+void add_in_window(Drawing &drawing, const char *text, std::size_t length, bool is_line, int first, int end, int *x) {
+    for (std::size_t at = 0, step; at < length; at += step) {
+        step = character_length(text + at, length - at);
+        int width = character_width(text + at, step);
+        if (*x >= first && *x + width <= end) {
+            if (is_line)
+                drawing.add_shown(text + at, step);
+            else
+                drawing.add(text + at, step);
+        } else {
+            for (int column = std::max(*x, first); column < std::min(*x + width, end); ++column)
+                drawing.add(" ");
+        }
+        *x += width;
     }
 }
 
@@ -164,6 +206,41 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
         screen.end_column = end_column;
         screen.last_whole = whole;
     }
+    return drawing.length;
+}
+
+std::size_t draw_scrolled(Screen &screen, const char *prompt, const Line &line, int columns, char *out) {
+    Drawing drawing{out};
+    std::size_t prompt_length = std::strlen(prompt);
+    // The columns of prompt and line on one row as wide as any line.
+    constexpr int UNBOUNDED = 1 << 30;
+    int row = 0, cursor = 0;
+    advance(prompt, prompt_length, UNBOUNDED, &row, &cursor);
+    advance(line.text, line.cursor, UNBOUNDED, &row, &cursor);
+    int width = cursor, under = 1;
+    if (line.cursor < line.length) {
+        const char *at = line.text + line.cursor;
+        under = character_width(at, character_length(at, line.length - line.cursor));
+    }
+    advance(line.text + line.cursor, line.length - line.cursor, UNBOUNDED, &row, &width);
+    int room = std::max(1, columns - 1);
+    int margin = scrolled_margin(screen.left_margin, cursor, under, room);
+    if (screen.cursor_row > 0)
+        drawing.move("\x1b[%dA", screen.cursor_row);
+    drawing.add("\r");
+    if (margin > 0)
+        drawing.add("<");
+    int first = margin > 0 ? margin + 1 : 0, end = margin + room - 1, x = 0;
+    add_in_window(drawing, prompt, prompt_length, false, first, end, &x);
+    add_in_window(drawing, line.text, line.length, true, first, end, &x);
+    if (width > end)
+        drawing.add(">");
+    drawing.add("\x1b[J\r");
+    if (cursor > margin)
+        drawing.move("\x1b[%dC", cursor - margin);
+    screen = Screen{};
+    screen.cursor_column = cursor - margin;
+    screen.left_margin = margin;
     return drawing.length;
 }
 

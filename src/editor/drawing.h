@@ -34,6 +34,9 @@ struct Screen {
     std::size_t length = 0;
     int end_column = 0;
     bool last_whole = true;
+    // The first column of the prompt and line that a scrolled drawing
+    // showed (draw_scrolled).
+    int left_margin = 0;
 };
 
 // Room enough for the drawing of any line: each byte at most four (\xHH),
@@ -43,6 +46,13 @@ constexpr std::size_t DRAWING_SIZE = LINE_SIZE * 4 + 2048;
 // The bytes (into out, DRAWING_SIZE bytes) that draw the prompt and the
 // line, a window `columns` wide; their length.
 std::size_t draw(Screen &screen, const char *prompt, const Line &line, int columns, char *out);
+
+// The same on one row, as readline's horizontal-scroll-mode has it: the
+// prompt and the line scrolled sideways by a third of the window at a time,
+// so that the cursor stays inside it, a '<' in the first column where the
+// start is cut, a '>' before the last where the end is; the last column is
+// never written. A wide character cut by either edge shows as blanks.
+std::size_t draw_scrolled(Screen &screen, const char *prompt, const Line &line, int columns, char *out);
 
 // After the window's size changed (once or several times since the last
 // drawing): the next drawing draws all anew, from the row that the

@@ -32,6 +32,10 @@ void write_errors_text(const char *bytes, std::size_t length);
 // Whether the terminal marks pastes while the editor runs (the inputrc's
 // enable-bracketed-paste): on at the start.
 void mark_pastes(bool on);
+// Whether the key that makes a signal (Ctrl-C, Ctrl-\, Ctrl-Z) is echoed
+// as the editor leaves the terminal by it: while the editor reads a line,
+// where the inputrc's echo-control-characters is on.
+void echo_signal_keys(bool on);
 
 // The terminal's own keys for a line typed without the editor, as it was
 // found (-1 where one is disabled): end of input, erase, kill and erase a

@@ -38,7 +38,10 @@ void draw_line() {
     static char drawn[DRAWING_SIZE];
     EditState &state = editor().state;
     Screen &screen = editor().screen;
-    write_screen(drawn, draw(screen, shown_prompt(state, prompt), state.line, terminal_columns(), drawn));
+    const char *shown = shown_prompt(state, prompt);
+    bool scrolled = editor_settings().horizontal_scroll_mode;
+    write_screen(drawn, scrolled ? draw_scrolled(screen, shown, state.line, terminal_columns(), drawn)
+                                 : draw(screen, shown, state.line, terminal_columns(), drawn));
 }
 
 // After a resize or Ctrl-Z and fg the screen is not what was drawn.
@@ -62,6 +65,7 @@ LineEnd edit_line() {
     KeyMemory memory;
     if (!init_file_read())
         read_settings(state, nullptr);
+    echo_signal_keys(editor_settings().echo_control_characters);
     for (;;) {
         if (!keys_pending() && !reads_again(state)) {
             draw_line();
@@ -165,6 +169,9 @@ std::size_t read_edited_line(const char *shown, char *buffer, std::size_t size) 
         if (shown != nullptr)
             prompt = shown;
         LineEnd end = terminal_edits() ? edit_line() : type_line();
+        // As readline echoes them only while it reads a line: not while a
+        // report prints.
+        echo_signal_keys(false);
         if (end == LineEnd::INPUT_ENDED)
             return 0;
         if (end == LineEnd::ENTERED)

@@ -21,12 +21,14 @@ const Default DEFAULTS[] = {{"di", "01;34"}, {"ln", "01;36"}, {"pi", "33"},    {
                             {"bd", "01;33"}, {"cd", "01;33"}, {"or", "01;31"}, {"ex", "01;32"}};
 
 // The value LS_COLORS gives `key` (a type's two letters, or "*SUFFIX"
-// matched against the name's end), into out; -1 where it gives none.
+// matched against the name's end), into out; -1 where it gives none. Of
+// two entries that match, the later counts, as in readline.
 long lookup(const char *key, std::size_t key_length, const char *name, std::size_t name_length, char *out,
             std::size_t size) {
     const char *all = std::getenv("LS_COLORS");
     if (all == nullptr)
         return -1;
+    long found = -1;
     for (const char *entry = all; *entry != '\0';) {
         const char *end = std::strchr(entry, ':');
         std::size_t length = end != nullptr ? std::size_t(end - entry) : std::strlen(entry);
@@ -39,20 +41,18 @@ long lookup(const char *key, std::size_t key_length, const char *name, std::size
                           std::memcmp(entry + 1, name + name_length - (k - 1), k - 1) == 0;
             else
                 matched = k == key_length && std::memcmp(entry, key, k) == 0;
-            if (matched) {
-                std::size_t value = length - k - 1;
-                if (value >= size)
-                    return -1;
+            std::size_t value = length - k - 1;
+            if (matched && value < size) {
                 std::memcpy(out, equals + 1, value);
                 out[value] = '\0';
-                return long(value);
+                found = long(value);
             }
         }
         if (end == nullptr)
             break;
         entry = end + 1;
     }
-    return -1;
+    return found;
 }
 
 std::size_t colour_of(const char *key, char *out, std::size_t size) {
@@ -135,6 +135,12 @@ std::size_t type_colour(const NameType &type, const char *name, std::size_t leng
     if (suffix >= 0)
         return std::size_t(suffix);
     return colour_of("fi", out, size);
+}
+
+std::size_t common_start_colour(char *out, std::size_t size) {
+    static const char KEY[] = "*readline-colored-completion-prefix";
+    long found = lookup(KEY, sizeof KEY - 1, nullptr, 0, out, size);
+    return found >= 0 ? std::size_t(found) : colour_of("so", out, size);
 }
 
 bool listing_colours_allowed() {

@@ -27,7 +27,11 @@ std::size_t type_colour(const NameType &type, const char *name, std::size_t leng
 // Whether colours may be written (NO_COLOR unset or empty).
 bool listing_colours_allowed();
 
-// The colour of the common start: readline's default.
-constexpr char PREFIX_COLOUR[] = "01;35";
+// The colour of the choices' common start, into out (size bytes), as
+// readline takes it from LS_COLORS: the entry for the suffix
+// readline-colored-completion-prefix, else that of sockets (so), else the
+// sockets' default (01;35). Its length; 0 for an empty entry, which readline
+// writes as an SGR of no parameters.
+std::size_t common_start_colour(char *out, std::size_t size);
 
 #endif

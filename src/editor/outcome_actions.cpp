@@ -14,6 +14,7 @@ void read_settings(EditState &state, void (*before_messages)()) {
     read_init_file(before_messages);
     const EditorSettings &settings = editor_settings();
     mark_pastes(settings.enable_bracketed_paste);
+    echo_signal_keys(settings.echo_control_characters);
     // What vi mode takes of the file: its editing mode, and the mode's mark
     // in the prompt (the marks as the file gives them, escapes and all).
     ViState &vi = state.vi;

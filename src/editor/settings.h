@@ -1,8 +1,9 @@
 // The editor's one configuration: what the user's inputrc (inputrc.h) sets
 // and binds, as readline takes it. The variables that act on a one-line
 // prompt are kept here for the parts they act on (Tab's names and screens,
-// the bell, the keys' waits, the history, the terminal's paste marks);
-// readline's other variables are taken and do nothing. Bindings and macros
+// the bell, the keys' waits, the history, the terminal's paste marks and
+// the echo of its signal keys, the line drawn on one row); readline's
+// other variables are taken and do nothing. Bindings and macros
 // go to the keymap (keymap.h). Read once, when the editor first runs, and
 // again on re-read-init-file (C-x C-r).
 #ifndef MZINSPECT_SETTINGS_H

@@ -18,7 +18,7 @@
 
 namespace {
 
-void (*owner_leave)() = nullptr;
+void (*owner_leave)(int) = nullptr;
 void (*owner_resume)() = nullptr;
 bool colour = false;
 bool sequences = false;
@@ -40,13 +40,13 @@ void write_directly(const char *bytes, std::size_t length) {
     (void)write(1, bytes, length);
 }
 
-void leave_terminal() {
+void leave_terminal(int signal_number) {
     if (sequences)
         write_directly(CANCEL, sizeof CANCEL - 1);
     if (colour)
         write_directly(END_OF_COLOUR, sizeof END_OF_COLOUR - 1);
     if (owner_leave != nullptr)
-        owner_leave();
+        owner_leave(signal_number);
 }
 
 void on_stop(int);
@@ -56,7 +56,7 @@ void on_stop(int);
 // (not held): the signal mask is left as it was.
 void stop_until_continued() {
     int saved_errno = errno;
-    leave_terminal();
+    leave_terminal(SIGTSTP);
     set_handler(SIGTSTP, SIG_DFL, 0);
     sigset_t stop, before;
     sigemptyset(&stop);
@@ -75,7 +75,7 @@ void stop_until_continued() {
 // Ends the program by the signal, as it would have ended without the
 // handler.
 void end_by(int signal_number) {
-    leave_terminal();
+    leave_terminal(signal_number);
     set_handler(signal_number, SIG_DFL, 0);
     sigset_t ending;
     sigemptyset(&ending);
@@ -111,7 +111,7 @@ void on_stop(int) {
 
 // A crash cannot wait.
 void on_crash(int signal_number) {
-    leave_terminal();
+    leave_terminal(signal_number);
     raise(signal_number);
 }
 
@@ -188,7 +188,7 @@ void set_handler(int signal_number, void (*handler)(int), int flags) {
     sigaction(signal_number, &action, nullptr);
 }
 
-void set_terminal_owner(void (*leave)(), void (*resume)()) {
+void set_terminal_owner(void (*leave)(int), void (*resume)()) {
     owner_leave = leave;
     owner_resume = resume;
 }

@@ -16,10 +16,11 @@ enum class TerminalBytes { SINGLE, UTF8, GBK };
 // `flags` (SA_RESTART, say) and no signal blocked while it runs.
 void set_handler(int signal_number, void (*handler)(int), int flags);
 
-// What the terminal's owner does on the way out (its modes as found) and on
-// the way back from Ctrl-Z (its modes again, the line drawn anew); called
-// from the handlers, so only what is safe there. Either may be null.
-void set_terminal_owner(void (*leave)(), void (*resume)());
+// What the terminal's owner does on the way out (its modes as found), told
+// the signal it leaves by (0 for none: the program's own end), and on the
+// way back from Ctrl-Z (its modes again, the line drawn anew); called from
+// the handlers, so only what is safe there. Either may be null.
+void set_terminal_owner(void (*leave)(int signal_number), void (*resume)());
 
 // Once, with the handlers' knowledge of the terminal: whether the program
 // writes escape sequences there (colour, or the line editor's), whether its

@@ -30,6 +30,8 @@ struct Terminal {
     int echoed_ahead = 0;
     // enable-bracketed-paste, as the inputrc sets it.
     volatile bool marks_pastes = true;
+    // While the editor reads a line, echo-control-characters.
+    volatile bool echoes_signal_keys = false;
 };
 Terminal terminal;
 
@@ -46,10 +48,31 @@ void set_modes(const termios &modes) {
     }
 }
 
-// What the terminal is left with: its modes as found, pastes unmarked.
+// The key that made the signal, at the editor's cursor, as readline echoes
+// it where echo-control-characters and the terminal's own ECHOCTL are on
+// (the editor's modes leave the terminal no echo of its own): the
+// terminal's key, a control key as ^C, DEL as ^?, another as itself.
+void echo_signal_key(int signal_number) {
+    int which = signal_number == SIGINT ? VINTR : signal_number == SIGQUIT ? VQUIT : VSUSP;
+    if (!terminal.editing || !terminal.echoes_signal_keys || (terminal.found.c_lflag & ECHOCTL) == 0 ||
+        (signal_number != SIGINT && signal_number != SIGQUIT && signal_number != SIGTSTP))
+        return;
+    auto key = (unsigned char)terminal.found.c_cc[which];
+    if (key == _POSIX_VDISABLE)
+        return;
+    char shown[2] = {'^', char(key ^ 0x40)};
+    if (key >= 0x20 && key != 0x7F)
+        (void)write(1, &key, 1);
+    else
+        (void)write(1, shown, 2);
+}
+
+// What the terminal is left with: its modes as found, pastes unmarked; the
+// key echoed first where a signal typed at it ends or stops the program.
 // Called from signal handlers too (signal_exits.h): write(2) and tcsetattr
 // are safe there.
-void leave_terminal() {
+void leave_terminal(int signal_number) {
+    echo_signal_key(signal_number);
     if (terminal.editing && terminal.marks_pastes)
         (void)write(1, PASTES_UNMARKED, sizeof PASTES_UNMARKED - 1);
     set_modes(terminal.found);
@@ -116,13 +139,13 @@ void start_terminal(bool editing, bool utf8) {
 
 void stop_terminal() {
     if (terminal.kept)
-        leave_terminal();
+        leave_terminal(0);
 }
 
 bool lend_terminal_to(int file) {
     if (!terminal.kept || terminal.lent || !isatty(file) || tcgetsid(file) == -1 || tcgetsid(file) != tcgetsid(0))
         return false;
-    leave_terminal();
+    leave_terminal(0);
     terminal.lent = true;
     return true;
 }
@@ -220,6 +243,10 @@ void mark_pastes(bool on) {
         (void)write_all(1, mark, std::strlen(mark));
     }
     terminal.marks_pastes = on;
+}
+
+void echo_signal_keys(bool on) {
+    terminal.echoes_signal_keys = on;
 }
 
 void ring_bell() {
