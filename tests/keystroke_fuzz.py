@@ -221,7 +221,7 @@ def main():
     else:
         jobs = [(program, SESSION_SEEDS[i::args.jobs], args.findings, None) for i in range(args.jobs)]
         what = "the fixed sessions %d to %d" % (SESSION_SEEDS[0], SESSION_SEEDS[-1])
-    with multiprocessing.Pool(args.jobs) as pool:
+    with multiprocessing.get_context("fork").Pool(args.jobs) as pool:
         results = pool.map(worker, jobs, chunksize=1)
     sessions = sum(count for count, _ in results)
     failures = [failure for _, found in results for failure in found]

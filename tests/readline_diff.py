@@ -712,15 +712,16 @@ def main():
     parser.add_argument("--vi", action="store_true", help="both sides edit in vi mode")
     args = parser.parse_args()
     global INPUTRC, VI
-    # Set before the pool starts, which its processes inherit.
+    # Set before the pool starts, which its processes inherit: forked, as
+    # Python 3.14 no longer forks them by default (its processes would
+    # import this file anew and play the emacs keys without the inputrc).
     VI = args.vi
     if args.inputrc:
-        # Set before the pool starts, which its processes inherit.
         INPUTRC = REBOUND
         print("readline_diff: both sides read the inputrc of rebindings (REBOUND)")
     program = os.path.abspath(args.program)
     readline = local_readline()
-    with multiprocessing.Pool(args.jobs) as pool:
+    with multiprocessing.get_context("fork").Pool(args.jobs) as pool:
         if args.explore is not None:
             # New seeds, a batch at a time, until the time is up.
             start = random.randrange(1 << 30)

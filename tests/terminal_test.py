@@ -350,7 +350,7 @@ class TypedAhead(WithFixtures):
     def run_trials(self, table, names, trials):
         jobs = [(table, name, term, self.folder, PROGRAM) for name in names for term in TERMS
                 for _ in range(trials)]
-        with multiprocessing.Pool(max(2, os.cpu_count())) as pool:
+        with multiprocessing.get_context("fork").Pool(max(2, os.cpu_count())) as pool:
             problems = [p for p in pool.map(run_case, jobs, chunksize=1) if p is not None]
         self.assertEqual(problems[:5], [], "%d of %d trials failed" % (len(problems), len(jobs)))
 
