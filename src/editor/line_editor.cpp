@@ -138,7 +138,7 @@ LineEnd edit_line() {
         case Outcome::DUMP_FUNCTIONS_AS_INPUTRC:
             leave_line(screen);
             write_text("\n");
-            dump_functions(outcome == Outcome::DUMP_FUNCTIONS_AS_INPUTRC, write_screen);
+            dump_functions(keymap_in_force(state.vi), outcome == Outcome::DUMP_FUNCTIONS_AS_INPUTRC, write_screen);
             screen = Screen{};
             break;
         }

@@ -151,16 +151,16 @@ bool apply_record(const InputrcRecord &record, void *context) {
     case InputrcKeymap::EMACS: keymap = Keymap::EMACS; break;
     case InputrcKeymap::EMACS_META: keymap = Keymap::EMACS_META; break;
     case InputrcKeymap::EMACS_CTLX: keymap = Keymap::EMACS_CTLX; break;
-    default:
-        // vi's keymaps are not the emacs mode's.
-        return true;
+    case InputrcKeymap::VI_COMMAND: keymap = Keymap::VI_COMMAND; break;
+    case InputrcKeymap::VI_INSERT: keymap = Keymap::VI_INSERT; break;
+    default: return true;
     }
     bool bound;
     if (record.kind == InputrcKind::MACRO) {
         bound = bind_macro(keymap, record.key, record.key_length, record.value, record.value_length);
     } else {
-        // A function of readline's that the tool has not (vi's in emacs'
-        // keymap) leaves the key unbound, ringing as an unbound key does.
+        // A function of readline's that the tool has not leaves the key
+        // unbound, ringing as an unbound key does.
         Command command = record.value == nullptr ? Command::UNBOUND : command_named(record.value, record.value_length);
         bound = bind_command(keymap, record.key, record.key_length, command);
     }
