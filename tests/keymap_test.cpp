@@ -112,6 +112,57 @@ TEST(Keymap, BindsReadlinesKeysToTheirFunctions) {
     EXPECT_EQ(binding.command, Command::EMACS_EDITING_MODE);
 }
 
+std::string dumped;
+void dump_into(const char *text, std::size_t length) {
+    dumped.append(text, length);
+}
+
+// dump-functions in the inputrc's form, in each keymap, is bind -p's list of
+// the tool's functions: every line of the fixture that names one (bound or
+// "# NAME (not bound)") is the tool's, and the tool lists no other but C-e
+// in vi-command (emacs-editing-mode then bound there).
+TEST(Keymap, DumpFunctionsListsEachKeymapAsBindDoes) {
+    const struct {
+        Keymap keymap;
+        const char *fixture;
+        std::string extra, instead;
+    } cases[] = {{Keymap::EMACS, MZINSPECT_KEYMAP_FIXTURE, "", ""},
+                 {Keymap::VI_INSERT, MZINSPECT_VI_INSERT_FIXTURE, "", ""},
+                 {Keymap::VI_COMMAND, MZINSPECT_VI_COMMAND_FIXTURE, "\"\\C-e\": emacs-editing-mode",
+                  "# emacs-editing-mode (not bound)"}};
+    for (const auto &c : cases) {
+        reset_keymaps();
+        dumped.clear();
+        dump_functions(c.keymap, true, dump_into);
+        std::map<std::string, int> tools;
+        for (std::size_t at = 0, end; (end = dumped.find('\n', at)) != std::string::npos; at = end + 1)
+            tools[dumped.substr(at, end - at)] = 1;
+        std::ifstream fixture(c.fixture);
+        ASSERT_TRUE(fixture) << c.fixture;
+        for (std::string line; std::getline(fixture, line);) {
+            if (line.empty())
+                continue;
+            std::size_t name_at = line[0] == '#' ? 2 : line.rfind("\": ") + 3;
+            std::string name = line.substr(name_at, line[0] == '#' ? line.find(' ', 2) - 2 : std::string::npos);
+            if ((command_named(name.data(), name.size()) == Command::UNBOUND && name != "self-insert") ||
+                line == c.instead)
+                continue;
+            EXPECT_EQ(tools.count(line), 1u) << c.fixture << ": " << line;
+            tools.erase(line);
+        }
+        tools.erase(c.extra);
+        for (const auto &left : tools)
+            ADD_FAILURE() << c.fixture << ": the tool's own " << left.first;
+    }
+    // The listing's own form: five keys at most.
+    reset_keymaps();
+    dumped.clear();
+    dump_functions(Keymap::VI_COMMAND, false, dump_into);
+    EXPECT_NE(dumped.find("vi-char-search can be found on \",\", \";\", \"F\", \"T\", \"f\", ...\n"), std::string::npos);
+    EXPECT_NE(dumped.find("vi-rubout can be found on \"X\".\n"), std::string::npos);
+    EXPECT_NE(dumped.find("vi-movement-mode is not bound to any keys\n"), std::string::npos);
+}
+
 TEST(Keymap, BashsOwnKeysAndUnknownNamesAreUnbound) {
     reset_keymaps();
     struct Case {

@@ -664,6 +664,9 @@ std::size_t written_sequence(const char *sequence, std::size_t length, char *out
             out[n++] = 'C';
             out[n++] = '-';
             out[n++] = c == 0x7F ? '?' : c == 0 ? '@' : c <= 26 ? char(c + 0x60) : char(c + 0x40);
+            // C-\ as readline writes it, its backslash escaped.
+            if (c == 0x1C)
+                out[n++] = '\\';
         } else if (c == '"' || c == '\\') {
             out[n++] = '\\';
             out[n++] = char(c);
@@ -676,6 +679,23 @@ std::size_t written_sequence(const char *sequence, std::size_t length, char *out
     }
     return n;
 }
+
+namespace {
+
+// A listed key as readline writes it: one that also begins longer
+// sequences (Esc in vi-insert) with \000 after it.
+std::size_t written_key(Keymap keymap, const char *entry, char *out) {
+    std::size_t length = (unsigned char)entry[0];
+    std::size_t n = written_sequence(entry + 1, length, out);
+    Binding binding;
+    if (look_up_in(keymap, entry + 1, length, &binding) == Match::BOUND_AND_PREFIX) {
+        std::memcpy(out + n, "\\000", 4);
+        n += 4;
+    }
+    return n;
+}
+
+}  // namespace
 
 void dump_functions(Keymap keymap, bool as_inputrc, void (*write)(const char *text, std::size_t length)) {
     Named named[std::size_t(Command::COUNT)];
@@ -723,7 +743,7 @@ void dump_functions(Keymap keymap, bool as_inputrc, void (*write)(const char *te
             for (std::size_t k = 0; k < found; ++k) {
                 n = 0;
                 text[n++] = '"';
-                n += written_sequence(entries + k * ENTRY + 1, (unsigned char)entries[k * ENTRY], text + n);
+                n += written_key(keymap, entries + k * ENTRY, text + n);
                 n += std::size_t(std::snprintf(text + n, sizeof text - n, "\": %s\n", named[i].name));
                 write(text, n);
             }
@@ -732,7 +752,7 @@ void dump_functions(Keymap keymap, bool as_inputrc, void (*write)(const char *te
         n = std::size_t(std::snprintf(text, sizeof text, "%s can be found on ", named[i].name));
         for (std::size_t k = 0; k < found && k < 5; ++k) {
             text[n++] = '"';
-            n += written_sequence(entries + k * ENTRY + 1, (unsigned char)entries[k * ENTRY], text + n);
+            n += written_key(keymap, entries + k * ENTRY, text + n);
             text[n++] = '"';
             const char *after = k + 1 == found ? ".\n" : k == 4 ? ", ...\n" : ", ";
             std::memcpy(text + n, after, std::strlen(after));

@@ -205,8 +205,8 @@ bool binding_at(std::size_t index, Keymap *keymap, char *sequence, std::size_t *
 // `write` with its line end.
 void dump_functions(Keymap keymap, bool as_inputrc, void (*write)(const char *text, std::size_t length));
 
-// A key sequence as readline writes it in an inputrc (\C-a, \e, \C-?, \\,
-// \", octal beyond ASCII), into out (4 bytes a byte of room); its length.
+// A key sequence as readline writes it in an inputrc (\C-a, \e, \C-?, \C-\\, \\,
+// \", octal beyond ASCII), into out (5 bytes a byte of room); its length.
 std::size_t written_sequence(const char *sequence, std::size_t length, char *out);
 
 #endif
