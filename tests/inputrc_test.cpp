@@ -505,6 +505,9 @@ TEST(InputrcApplied, BindingsAndMacrosActAsInReadline) {
         {"vi-insert: a macro", V + "\"\\C-o\": \"hello\"\n", "a\x0f\r", {"ahello", ""}},
         {"vi-insert: a terminal's key rebound", V + "set keymap vi-insert\n\"\\e[D\": end-of-line\n",
          "abc\x1b[D\x1b[DX\r", {"abcX", ""}},
+        {"vi-insert in R: its functions act, its macros do not",
+         V + "set keymap vi-insert\n\"\\C-y\": beginning-of-line\n\"\\C-t\": \"T\"\n", "abc\x1b" "0Rx\x19Y\rabcd\x1b" "0Rxy\x14\r",
+         {"Ybc", "xycd", ""}},
     };
     for (const auto &row : rows)
         EXPECT_EQ(typed_with(row.inputrc, row.keys), row.lines) << row.what;

@@ -197,10 +197,13 @@ void read_init_file(void (*before_messages)()) {
                        {keys.kill, Command::UNIX_LINE_DISCARD},
                        {keys.erase_word, Command::UNIX_WORD_RUBOUT},
                        {keys.literal_next, Command::QUOTED_INSERT}};
+        // In vi-insert too, whose word erase is vi's.
         for (const auto &s : special)
             if (s.key >= 0) {
                 char byte = char(s.key);
                 bind_command(Keymap::EMACS, &byte, 1, s.command);
+                bool word = s.command == Command::UNIX_WORD_RUBOUT;
+                bind_command(Keymap::VI_INSERT, &byte, 1, word ? Command::VI_UNIX_WORD_RUBOUT : s.command);
             }
     }
 }

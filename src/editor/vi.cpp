@@ -474,7 +474,9 @@ Outcome insert_key(EditState &state, int key) {
     ViState &vi = state.vi;
     Line &line = state.line;
     Binding binding = bound_to(vi, Keymap::VI_INSERT, key);
-    if (play_macro(state, binding))
+    // R's keymap, readline's own copy of vi-insert, has its functions but
+    // not its macros.
+    if (!vi.replacing && play_macro(state, binding))
         return Outcome::GOES_ON;
     switch (binding.command) {
     case Command::SELF_INSERT:
