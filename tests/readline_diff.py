@@ -68,7 +68,8 @@ reason:
   bash's read -e leaves unbound (the tool follows readline);
 - Esc while / or ? is typed: readline edits the text searched for in vi
   mode of its own, the tool ends the search;
-- C-n and C-p in insert mode, menu completion, which the tool has not.
+- C-n and C-p in insert mode, menu completion (vi-insert binds them as
+  readline does; not played yet).
 
 With --vi --inputrc the same vi run plays with both sides reading
 VI_REBOUND, vi's keys rebound in vi-command and vi-insert.
