@@ -286,14 +286,15 @@ $endif
 INPUTRC = "set revert-all-at-newline on\n"
 
 # The file both sides read with --vi --inputrc: vi's keys rebound in its two
-# keymaps, to vi's functions, to emacs mode's and to macros.
+# keymaps, to vi's functions, to emacs mode's and to macros. No motion is
+# rebound: the tool reads the motion after c, d and y as vi's own key.
 VI_REBOUND = r"""set revert-all-at-newline on
 set keymap vi-command
 "x": vi-rubout
 "X": vi-delete
 "~": "x"
 "\C-a": beginning-of-line
-"w": vi-end-word
+"#": vi-rubout
 "\C-k": yank
 set keymap vi-move
 "U": vi-append-eol
