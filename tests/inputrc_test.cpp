@@ -433,6 +433,8 @@ std::vector<std::string> typed_with(const std::string &inputrc, const std::strin
     std::vector<std::string> lines;
     Screen screen;
     KeyMemory memory;
+    // `set editing-mode vi` in the file: vi mode from the first line.
+    state->vi.on = editor_settings().vi_mode;
     start_line(*state);
     while (typed.at < typed.bytes.size() || reads_again(*state)) {
         if (act_on(*state, screen, take_key(*state, source), memory, [] {}) == LineEnd::ENTERED) {
@@ -450,6 +452,7 @@ std::vector<std::string> typed_with(const std::string &inputrc, const std::strin
 
 // Each row's lines as bash's read -e gave them with the same file.
 TEST(InputrcApplied, BindingsAndMacrosActAsInReadline) {
+    const std::string V = "set editing-mode vi\n";
     const struct {
         const char *what;
         std::string inputrc;
@@ -488,7 +491,27 @@ TEST(InputrcApplied, BindingsAndMacrosActAsInReadline) {
          {"one", "two", "twoQ"}},
         {"history-size 0 keeps none", "set history-size 0\n", "one\r\x1b[AQ", {"one", "Q"}},
         {"$if mode=emacs bindings count, vi's do not", "$if mode=emacs\n\"\\C-xa\": \"E\"\n$else\n\"\\C-xa\": \"V\"\n$endif\n",
-         "\x18" "a", {"E"}},
+         "\x18" "a", {"E"}},        // vi's keymaps, in vi mode (Esc, then the command's keys).
+        {"vi-command: a vi function on another key", V + "set keymap vi-command\n\"x\": vi-rubout\n",
+         "abc\x1bx\r", {"ac", ""}},
+        {"vi-command: an emacs function on a key it leaves unbound",
+         V + "set keymap vi-command\n\"\\C-a\": beginning-of-line\n", "abc\x1b\x01iX\r", {"Xabc", ""}},
+        {"vi-command: an emacs function in place of another", V + "set keymap vi-command\n\"\\C-k\": yank\n",
+         "abc def\x1b" "bd$0\x0b\r", {"defabc ", ""}},
+        {"vi-command: a key to vi-change-to reads its motion as c does",
+         V + "set keymap vi-command\n\"q\": vi-change-to\n", "abc def\x1b" "bqwX\x1b\r", {"abc X", ""}},
+        {"vi-command: a macro of vi's keys", V + "set keymap vi-command\n\"z\": \"dd\"\n", "abc\x1bz\r", {"", ""}},
+        {"vi and vi-move are vi-command, in $if mode=vi too",
+         V + "set keymap vi\n\"Q\": vi-append-eol\n$if mode=vi\nset keymap vi-move\n\"q\": vi-delete\n$endif\n",
+         "ab\x1b" "0QX\rabc\x1b" "0q\r", {"abX", "bc", ""}},
+        {"vi-insert, the keymap that editing-mode vi sets: an emacs function on a key it types",
+         V + "\"\\C-a\": beginning-of-line\n", "abc\x01X\r", {"Xabc", ""}},
+        {"vi-insert: a macro", V + "\"\\C-o\": \"hello\"\n", "a\x0f\r", {"ahello", ""}},
+        {"vi-insert: a terminal's key rebound", V + "set keymap vi-insert\n\"\\e[D\": end-of-line\n",
+         "abc\x1b[D\x1b[DX\r", {"abcX", ""}},
+        {"vi-insert in R: its functions act, its macros do not",
+         V + "set keymap vi-insert\n\"\\C-y\": beginning-of-line\n\"\\C-t\": \"T\"\n", "abc\x1b" "0Rx\x19Y\rabcd\x1b" "0Rxy\x14\r",
+         {"Ybc", "xycd", ""}},
     };
     for (const auto &row : rows)
         EXPECT_EQ(typed_with(row.inputrc, row.keys), row.lines) << row.what;

@@ -1,8 +1,11 @@
-// The keymap against readline's own: every binding that
+// The keymaps against readline's own: every binding that
 // `INPUTRC=/dev/null bash --norc -i -c 'bind -p'` prints (the fixture
-// readline_emacs_keymap.txt) is the tool's, to the function of that name,
-// and the tool binds no key that readline does not; bash's own functions
-// are left unbound, and ring as an unbound key does. Names go both ways.
+// readline_emacs_keymap.txt), and `bind -m vi-insert -p` and
+// `bind -m vi-command -p` (readline_vi_insert_keymap.txt,
+// readline_vi_command_keymap.txt), is the tool's, to the function of that
+// name, and the tool binds no key that readline does not; bash's own
+// functions are left unbound, and ring as an unbound key does. Names go
+// both ways.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,7 +26,7 @@ bool bash_own(const std::string &name) {
         "complete-variable", "possible-command-completions", "possible-hostname-completions",
         "possible-username-completions", "possible-variable-completions", "display-shell-version",
         "edit-and-execute-command", "magic-space", "spell-correct-word", "dynamic-complete-history",
-        "insert-last-argument", "complete-into-braces"};
+        "insert-last-argument", "complete-into-braces", "vi-edit-and-execute-command"};
     for (const char *own : OWN)
         if (name == own)
             return true;
@@ -54,10 +57,13 @@ std::string sequence_of(const std::string &written) {
     return bytes;
 }
 
-TEST(Keymap, BindsReadlinesEmacsKeysToTheirFunctions) {
+// One keymap against bind -p's list of it: each binding there the tool's,
+// to the function of that name, and none of the tool's that it has not but
+// `extra` (the tool's choice, with its reason).
+void check_keymap(Keymap keymap, const char *path, int least, const std::string &extra) {
     reset_keymaps();
-    std::ifstream fixture(MZINSPECT_KEYMAP_FIXTURE);
-    ASSERT_TRUE(fixture) << MZINSPECT_KEYMAP_FIXTURE;
+    std::ifstream fixture(path);
+    ASSERT_TRUE(fixture) << path;
     std::map<std::string, std::string> readline;
     int lines = 0;
     for (std::string line; std::getline(fixture, line);) {
@@ -66,27 +72,95 @@ TEST(Keymap, BindsReadlinesEmacsKeysToTheirFunctions) {
             continue;
         ++lines;
         std::string name = line.substr(colon + 3), keys = sequence_of(line.substr(1, colon - 1));
+        // bash writes a key that also begins longer sequences with \000
+        // after it ("\e\000" for Esc in vi-insert).
+        if (keys.size() > 1 && keys.back() == '\0')
+            keys.pop_back();
         if (bash_own(name))
             continue;
         readline[keys] = name;
         Binding binding;
-        Match match = look_up(keys.data(), keys.size(), &binding);
-        EXPECT_TRUE(match == Match::BOUND || match == Match::BOUND_AND_PREFIX) << line;
-        EXPECT_STREQ(command_name(binding.command), name.c_str()) << line;
-        EXPECT_EQ(command_named(name.data(), name.size()), binding.command) << line;
+        Match match = look_up_in(keymap, keys.data(), keys.size(), &binding);
+        EXPECT_TRUE(match == Match::BOUND || match == Match::BOUND_AND_PREFIX) << path << ": " << line;
+        EXPECT_STREQ(command_name(binding.command), name.c_str()) << path << ": " << line;
+        EXPECT_EQ(command_named(name.data(), name.size()), binding.command) << path << ": " << line;
     }
     // The fixture is bind -p's whole list, not a part of it.
-    EXPECT_GT(lines, 390);
+    EXPECT_GT(lines, least) << path;
     // Nothing bound that readline leaves unbound, or binds to bash's own.
     char sequence[SEQUENCE_SIZE];
     std::size_t length;
     Binding binding;
-    for (std::size_t i = 0; binding_at(i, sequence, &length, &binding); ++i) {
+    Keymap in;
+    for (std::size_t i = 0; binding_at(i, &in, sequence, &length, &binding); ++i) {
         std::string keys(sequence, length);
-        if (binding.command == Command::UNBOUND && binding.macro == nullptr)
+        if (in != keymap || (binding.command == Command::UNBOUND && binding.macro == nullptr) || keys == extra)
             continue;
-        EXPECT_TRUE(readline.count(keys) == 1) << command_name(binding.command);
+        EXPECT_TRUE(readline.count(keys) == 1) << path << ": " << command_name(binding.command);
     }
+}
+
+// readline's three keymaps as bash's bind -p (bind -m KEYMAP -p) lists them.
+// The tool's one binding more: C-e in vi-command, readline's own switch to
+// emacs mode, which bash's read -e leaves unbound.
+TEST(Keymap, BindsReadlinesKeysToTheirFunctions) {
+    check_keymap(Keymap::EMACS, MZINSPECT_KEYMAP_FIXTURE, 390, "");
+    check_keymap(Keymap::VI_INSERT, MZINSPECT_VI_INSERT_FIXTURE, 270, "");
+    check_keymap(Keymap::VI_COMMAND, MZINSPECT_VI_COMMAND_FIXTURE, 100, "\x05");
+    Binding binding;
+    ASSERT_EQ(look_up_in(Keymap::VI_COMMAND, "\x05", 1, &binding), Match::BOUND);
+    EXPECT_EQ(binding.command, Command::EMACS_EDITING_MODE);
+}
+
+std::string dumped;
+void dump_into(const char *text, std::size_t length) {
+    dumped.append(text, length);
+}
+
+// dump-functions in the inputrc's form, in each keymap, is bind -p's list of
+// the tool's functions: every line of the fixture that names one (bound or
+// "# NAME (not bound)") is the tool's, and the tool lists no other but C-e
+// in vi-command (emacs-editing-mode then bound there).
+TEST(Keymap, DumpFunctionsListsEachKeymapAsBindDoes) {
+    const struct {
+        Keymap keymap;
+        const char *fixture;
+        std::string extra, instead;
+    } cases[] = {{Keymap::EMACS, MZINSPECT_KEYMAP_FIXTURE, "", ""},
+                 {Keymap::VI_INSERT, MZINSPECT_VI_INSERT_FIXTURE, "", ""},
+                 {Keymap::VI_COMMAND, MZINSPECT_VI_COMMAND_FIXTURE, "\"\\C-e\": emacs-editing-mode",
+                  "# emacs-editing-mode (not bound)"}};
+    for (const auto &c : cases) {
+        reset_keymaps();
+        dumped.clear();
+        dump_functions(c.keymap, true, dump_into);
+        std::map<std::string, int> tools;
+        for (std::size_t at = 0, end; (end = dumped.find('\n', at)) != std::string::npos; at = end + 1)
+            tools[dumped.substr(at, end - at)] = 1;
+        std::ifstream fixture(c.fixture);
+        ASSERT_TRUE(fixture) << c.fixture;
+        for (std::string line; std::getline(fixture, line);) {
+            if (line.empty())
+                continue;
+            std::size_t name_at = line[0] == '#' ? 2 : line.rfind("\": ") + 3;
+            std::string name = line.substr(name_at, line[0] == '#' ? line.find(' ', 2) - 2 : std::string::npos);
+            if ((command_named(name.data(), name.size()) == Command::UNBOUND && name != "self-insert") ||
+                line == c.instead)
+                continue;
+            EXPECT_EQ(tools.count(line), 1u) << c.fixture << ": " << line;
+            tools.erase(line);
+        }
+        tools.erase(c.extra);
+        for (const auto &left : tools)
+            ADD_FAILURE() << c.fixture << ": the tool's own " << left.first;
+    }
+    // The listing's own form: five keys at most.
+    reset_keymaps();
+    dumped.clear();
+    dump_functions(Keymap::VI_COMMAND, false, dump_into);
+    EXPECT_NE(dumped.find("vi-char-search can be found on \",\", \";\", \"F\", \"T\", \"f\", ...\n"), std::string::npos);
+    EXPECT_NE(dumped.find("vi-rubout can be found on \"X\".\n"), std::string::npos);
+    EXPECT_NE(dumped.find("vi-movement-mode is not bound to any keys\n"), std::string::npos);
 }
 
 TEST(Keymap, BashsOwnKeysAndUnknownNamesAreUnbound) {

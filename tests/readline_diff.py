@@ -68,9 +68,13 @@ reason:
   bash's read -e leaves unbound (the tool follows readline);
 - Esc while / or ? is typed: readline edits the text searched for in vi
   mode of its own, the tool ends the search;
-- C-n and C-p in insert mode, menu completion, which the tool has not.
+- C-n and C-p in insert mode, menu completion (vi-insert binds them as
+  readline does; not played yet).
 
-Usage: readline_diff.py MZINSPECT [--inputrc | --vi] [--jobs J]
+With --vi --inputrc the same vi run plays with both sides reading
+VI_REBOUND, vi's keys rebound in vi-command and vi-insert.
+
+Usage: readline_diff.py MZINSPECT [--inputrc] [--vi] [--jobs J]
        readline_diff.py MZINSPECT --explore SECONDS [--vi] [--jobs J]
        readline_diff.py MZINSPECT --seed S [--count N] [--vi] [--jobs J]"""
 import argparse
@@ -280,6 +284,25 @@ $if term=rxvt
 $endif
 """
 INPUTRC = "set revert-all-at-newline on\n"
+
+# The file both sides read with --vi --inputrc: vi's keys rebound in its two
+# keymaps, to vi's functions, to emacs mode's and to macros. No motion is
+# rebound: the tool reads the motion after c, d and y as vi's own key.
+VI_REBOUND = r"""set revert-all-at-newline on
+set keymap vi-command
+"x": vi-rubout
+"X": vi-delete
+"~": "x"
+"\C-a": beginning-of-line
+"#": vi-rubout
+"\C-k": yank
+set keymap vi-move
+"U": vi-append-eol
+set keymap vi-insert
+"\C-t": "t-macro "
+"\C-u": beginning-of-line
+"\C-y": end-of-line
+"""
 
 
 def in_search(pieces, meets):
@@ -717,8 +740,8 @@ def main():
     # import this file anew and play the emacs keys without the inputrc).
     VI = args.vi
     if args.inputrc:
-        INPUTRC = REBOUND
-        print("readline_diff: both sides read the inputrc of rebindings (REBOUND)")
+        INPUTRC = VI_REBOUND if VI else REBOUND
+        print("readline_diff: both sides read the inputrc of rebindings (%s)" % ("VI_REBOUND" if VI else "REBOUND"))
     program = os.path.abspath(args.program)
     readline = local_readline()
     with multiprocessing.get_context("fork").Pool(args.jobs) as pool:

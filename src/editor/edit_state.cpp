@@ -1020,6 +1020,23 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::DIGIT_ARGUMENT:
     case Command::DO_LOWERCASE_VERSION:
     case Command::COUNT: break;
+    // vi's functions are vi mode's own (vi.cpp): bound in emacs mode's
+    // keymaps, or to a vi key that has no code of its own, they ring as an
+    // unbound key does.
+    case Command::VI_APPEND_EOL: case Command::VI_APPEND_MODE: case Command::VI_ARG_DIGIT:
+    case Command::VI_BACK_TO_INDENT: case Command::VI_BACKWARD_BIGWORD: case Command::VI_BACKWARD_WORD:
+    case Command::VI_BWORD: case Command::VI_B_BIG_WORD: case Command::VI_CHANGE_CASE: case Command::VI_CHANGE_CHAR:
+    case Command::VI_CHANGE_TO: case Command::VI_CHAR_SEARCH: case Command::VI_COLUMN: case Command::VI_COMPLETE:
+    case Command::VI_DELETE: case Command::VI_DELETE_TO: case Command::VI_END_BIGWORD: case Command::VI_END_WORD:
+    case Command::VI_EOF_MAYBE: case Command::VI_EWORD: case Command::VI_E_BIG_WORD: case Command::VI_FETCH_HISTORY:
+    case Command::VI_FIRST_PRINT: case Command::VI_FORWARD_BIGWORD: case Command::VI_FORWARD_WORD:
+    case Command::VI_FWORD: case Command::VI_F_BIG_WORD: case Command::VI_GOTO_MARK: case Command::VI_INSERT_BEG:
+    case Command::VI_INSERTION_MODE: case Command::VI_MATCH: case Command::VI_MOVEMENT_MODE:
+    case Command::VI_NEXT_WORD: case Command::VI_OVERSTRIKE: case Command::VI_OVERSTRIKE_DELETE:
+    case Command::VI_PREV_WORD: case Command::VI_PUT: case Command::VI_REDO: case Command::VI_REPLACE:
+    case Command::VI_RUBOUT: case Command::VI_SEARCH: case Command::VI_SEARCH_AGAIN: case Command::VI_SET_MARK:
+    case Command::VI_SUBST: case Command::VI_TILDE_EXPAND: case Command::VI_UNDO: case Command::VI_UNIX_WORD_RUBOUT:
+    case Command::VI_YANK_ARG: case Command::VI_YANK_POP: case Command::VI_YANK_TO: state.bell = true; break;
     }
     return Outcome::GOES_ON;
 }
@@ -1039,42 +1056,7 @@ void end_key(EditState &state) {
 
 }  // namespace
 
-Outcome emacs_key(EditState &state, int key) {
-    // vi's keys reach the emacs functions as the terminal's keys or bytes:
-    // a terminal key by its function, a byte by the emacs keymap's binding
-    // of it, as readline's vi insert map binds those keys.
-    Command command = Command::UNBOUND;
-    switch (key) {
-    case UP: command = Command::PREVIOUS_HISTORY; break;
-    case DOWN: command = Command::NEXT_HISTORY; break;
-    case LEFT: command = Command::BACKWARD_CHAR; break;
-    case RIGHT: command = Command::FORWARD_CHAR; break;
-    case HOME: command = Command::BEGINNING_OF_LINE; break;
-    case END: command = Command::END_OF_LINE; break;
-    case DELETE: command = Command::DELETE_CHAR; break;
-    case WORD_LEFT: command = Command::BACKWARD_WORD; break;
-    case WORD_RIGHT: command = Command::FORWARD_WORD; break;
-    case KILL_WORD: command = Command::KILL_WORD; break;
-    case RUB_OUT_WORD: command = Command::BACKWARD_KILL_WORD; break;
-    case LAST_WORD: command = Command::YANK_LAST_ARG; break;
-    case YANK_POP: command = Command::YANK_POP; break;
-    case PASTE_START: command = Command::BRACKETED_PASTE_BEGIN; break;
-    case VI_EDITING: command = Command::VI_EDITING_MODE; break;
-    default:
-        if (key >= 0 && key < 0x100) {
-            char byte = char(key);
-            Binding binding;
-            if (look_up(&byte, 1, &binding) == Match::BOUND && binding.macro == nullptr)
-                command = binding.command;
-            else if (key >= 0x20 && key != RUBOUT)
-                command = Command::SELF_INSERT;
-        }
-        break;
-    }
-    if (command == Command::UNBOUND) {
-        state.bell = true;
-        return Outcome::GOES_ON;
-    }
+Outcome emacs_command(EditState &state, Command command, int key) {
     state.keying.given = false;
     return run(state, command, key, 1);
 }
@@ -1578,15 +1560,23 @@ Outcome vi_byte(EditState &state, int byte) {
         keying.wait = 500;
         return Outcome::MORE;
     }
+    // A sequence that the keymap binds goes to its function, else the key
+    // it stands for to that key's (Shift-Up as Up), where the tool has one.
     int key = terminal_key(vi.escape, vi.escape_length);
+    Binding binding;
+    Match match = look_up_in(vi.command ? Keymap::VI_COMMAND : Keymap::VI_INSERT, vi.escape, vi.escape_length, &binding);
+    bool bound = match == Match::BOUND || match == Match::BOUND_AND_PREFIX;
+    vi.key_sequence_length = bound ? vi.escape_length : 0;
     vi.escape_length = 0;
-    if (key == IGNORED)
+    if (key == IGNORED && !bound)
         return Outcome::GOES_ON;
     if (key == PASTE_START && !vi.command) {
         start_paste(state);
         return Outcome::PASTE_BEGINS;
     }
-    return vi_step(state, key);
+    Outcome outcome = vi_step(state, key);
+    vi.key_sequence_length = 0;
+    return outcome;
 }
 
 }  // namespace

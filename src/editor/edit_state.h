@@ -192,14 +192,15 @@ const char *shown_prompt(const EditState &state, const char *prompt);
 void replace_line(EditState &state, const char *text, std::size_t length, std::size_t cursor, bool undoable);
 
 // The parts of the emacs keys that vi's commands are made of (vi.cpp):
-// a key as emacs mode takes it, and a byte typed as it is (a control byte
+// a function of emacs mode's, bound in a vi keymap, done once for `key`
+// (the key typed, a terminal's key for its sequence), and a byte typed as it is (a control byte
 // too), in emacs mode's undo steps of typing; text put in at the cursor (false where the
 // line has no room); a kill of the bytes from `from` to `to` into the kill
 // ring (added to the last entry only where the key before killed too);
 // the newest kill put in at the cursor, `times` times; the line kept as an
 // undo step, and the newest step of the line shown undone (false where it
 // has none).
-Outcome emacs_key(EditState &state, int key);
+Outcome emacs_command(EditState &state, Command command, int key);
 Outcome type_key(EditState &state, int byte);
 bool put_text(EditState &state, const char *text, std::size_t length);
 void kill_text(EditState &state, std::size_t from, std::size_t to);

@@ -92,6 +92,56 @@ const char *const NAMES[] = {
     "dump-functions",
     "vi-editing-mode",
     "emacs-editing-mode",
+    "vi-append-eol",
+    "vi-append-mode",
+    "vi-arg-digit",
+    "vi-back-to-indent",
+    "vi-backward-bigword",
+    "vi-backward-word",
+    "vi-bword",
+    "vi-bWord",
+    "vi-change-case",
+    "vi-change-char",
+    "vi-change-to",
+    "vi-char-search",
+    "vi-column",
+    "vi-complete",
+    "vi-delete",
+    "vi-delete-to",
+    "vi-end-bigword",
+    "vi-end-word",
+    "vi-eof-maybe",
+    "vi-eword",
+    "vi-eWord",
+    "vi-fetch-history",
+    "vi-first-print",
+    "vi-forward-bigword",
+    "vi-forward-word",
+    "vi-fword",
+    "vi-fWord",
+    "vi-goto-mark",
+    "vi-insert-beg",
+    "vi-insertion-mode",
+    "vi-match",
+    "vi-movement-mode",
+    "vi-next-word",
+    "vi-overstrike",
+    "vi-overstrike-delete",
+    "vi-prev-word",
+    "vi-put",
+    "vi-redo",
+    "vi-replace",
+    "vi-rubout",
+    "vi-search",
+    "vi-search-again",
+    "vi-set-mark",
+    "vi-subst",
+    "vi-tilde-expand",
+    "vi-undo",
+    "vi-unix-word-rubout",
+    "vi-yank-arg",
+    "vi-yank-pop",
+    "vi-yank-to",
 };
 static_assert(sizeof NAMES / sizeof NAMES[0] == std::size_t(Command::COUNT) - 1, "a name for each function");
 
@@ -204,7 +254,167 @@ const Default DEFAULTS[] = {
     {"\x1By", Command::YANK_POP},
 };
 
+// readline's vi-insert bindings but self-insert (bound over ranges), as
+// `bind -m vi-insert -p` lists them; Esc alone ("\e\000" there, as bash
+// writes the key that also begins longer sequences) ends the insert.
+const Default VI_INSERT_DEFAULTS[] = {
+    {"\x0A", Command::ACCEPT_LINE},
+    {"\x0D", Command::ACCEPT_LINE},
+    {"\x1BOD", Command::BACKWARD_CHAR},
+    {"\x1B[D", Command::BACKWARD_CHAR},
+    {"\x08", Command::BACKWARD_DELETE_CHAR},
+    {"\x7F", Command::BACKWARD_DELETE_CHAR},
+    {"\x1B[1;3D", Command::BACKWARD_WORD},
+    {"\x1B[1;5D", Command::BACKWARD_WORD},
+    {"\x1BOH", Command::BEGINNING_OF_LINE},
+    {"\x1B[H", Command::BEGINNING_OF_LINE},
+    {"\x1B[200~", Command::BRACKETED_PASTE_BEGIN},
+    {"\x09", Command::COMPLETE},
+    {"\x1B[3~", Command::DELETE_CHAR},
+    {"\x1BOF", Command::END_OF_LINE},
+    {"\x1B[F", Command::END_OF_LINE},
+    {"\x1BOC", Command::FORWARD_CHAR},
+    {"\x1B[C", Command::FORWARD_CHAR},
+    {"\x13", Command::FORWARD_SEARCH_HISTORY},
+    {"\x1B[1;3C", Command::FORWARD_WORD},
+    {"\x1B[1;5C", Command::FORWARD_WORD},
+    {"\x1B[5~", Command::HISTORY_SEARCH_BACKWARD},
+    {"\x1B[6~", Command::HISTORY_SEARCH_FORWARD},
+    {"\x1B[3;5~", Command::KILL_WORD},
+    {"\x0E", Command::MENU_COMPLETE},
+    {"\x10", Command::MENU_COMPLETE_BACKWARD},
+    {"\x1BOB", Command::NEXT_HISTORY},
+    {"\x1B[B", Command::NEXT_HISTORY},
+    {"\x1B[2~", Command::OVERWRITE_MODE},
+    {"\x1BOA", Command::PREVIOUS_HISTORY},
+    {"\x1B[A", Command::PREVIOUS_HISTORY},
+    {"\x16", Command::QUOTED_INSERT},
+    {"\x12", Command::REVERSE_SEARCH_HISTORY},
+    {"\x14", Command::TRANSPOSE_CHARS},
+    {"\x15", Command::UNIX_LINE_DISCARD},
+    {"\x04", Command::VI_EOF_MAYBE},
+    {"\x1B", Command::VI_MOVEMENT_MODE},
+    {"\x1F", Command::VI_UNDO},
+    {"\x17", Command::VI_UNIX_WORD_RUBOUT},
+    {"\x19", Command::YANK},
+};
+
+// readline's vi-command bindings, as `bind -m vi-command -p` lists them
+// (bash's vi-edit-and-execute-command on v left out), and C-e: readline's
+// own map switches to emacs mode with it, which bash's read -e leaves
+// unbound.
+const Default VI_COMMAND_DEFAULTS[] = {
+    {"\x07", Command::ABORT},
+    {"\x0A", Command::ACCEPT_LINE},
+    {"\x0D", Command::ACCEPT_LINE},
+    {"\x08", Command::BACKWARD_CHAR},
+    {"\x1BOD", Command::BACKWARD_CHAR},
+    {"\x1B[D", Command::BACKWARD_CHAR},
+    {"h", Command::BACKWARD_CHAR},
+    {"\x1B[1;3D", Command::BACKWARD_WORD},
+    {"\x1B[1;5D", Command::BACKWARD_WORD},
+    {"\x1BOH", Command::BEGINNING_OF_LINE},
+    {"\x1B[H", Command::BEGINNING_OF_LINE},
+    {"0", Command::BEGINNING_OF_LINE},
+    {"\x0C", Command::CLEAR_SCREEN},
+    {"\x1B[3~", Command::DELETE_CHAR},
+    {"\x1BOF", Command::END_OF_LINE},
+    {"\x1B[F", Command::END_OF_LINE},
+    {"$", Command::END_OF_LINE},
+    {"\x1BOC", Command::FORWARD_CHAR},
+    {"\x1B[C", Command::FORWARD_CHAR},
+    {" ", Command::FORWARD_CHAR},
+    {"l", Command::FORWARD_CHAR},
+    {"\x13", Command::FORWARD_SEARCH_HISTORY},
+    {"\x1B[1;3C", Command::FORWARD_WORD},
+    {"\x1B[1;5C", Command::FORWARD_WORD},
+    {"\x1B[5~", Command::HISTORY_SEARCH_BACKWARD},
+    {"\x1B[6~", Command::HISTORY_SEARCH_FORWARD},
+    {"#", Command::INSERT_COMMENT},
+    {"\x0B", Command::KILL_LINE},
+    {"\x1B[3;5~", Command::KILL_WORD},
+    {"\x0E", Command::NEXT_HISTORY},
+    {"\x1BOB", Command::NEXT_HISTORY},
+    {"\x1B[B", Command::NEXT_HISTORY},
+    {"+", Command::NEXT_HISTORY},
+    {"j", Command::NEXT_HISTORY},
+    {"\x1B[2~", Command::OVERWRITE_MODE},
+    {"\x10", Command::PREVIOUS_HISTORY},
+    {"\x1BOA", Command::PREVIOUS_HISTORY},
+    {"\x1B[A", Command::PREVIOUS_HISTORY},
+    {"-", Command::PREVIOUS_HISTORY},
+    {"k", Command::PREVIOUS_HISTORY},
+    {"\x11", Command::QUOTED_INSERT},
+    {"\x16", Command::QUOTED_INSERT},
+    {"\x12", Command::REVERSE_SEARCH_HISTORY},
+    {"U", Command::REVERT_LINE},
+    {"\x14", Command::TRANSPOSE_CHARS},
+    {"\x15", Command::UNIX_LINE_DISCARD},
+    {"A", Command::VI_APPEND_EOL},
+    {"a", Command::VI_APPEND_MODE},
+    {"1", Command::VI_ARG_DIGIT},
+    {"2", Command::VI_ARG_DIGIT},
+    {"3", Command::VI_ARG_DIGIT},
+    {"4", Command::VI_ARG_DIGIT},
+    {"5", Command::VI_ARG_DIGIT},
+    {"6", Command::VI_ARG_DIGIT},
+    {"7", Command::VI_ARG_DIGIT},
+    {"8", Command::VI_ARG_DIGIT},
+    {"9", Command::VI_ARG_DIGIT},
+    {"~", Command::VI_CHANGE_CASE},
+    {"r", Command::VI_CHANGE_CHAR},
+    {"C", Command::VI_CHANGE_TO},
+    {"c", Command::VI_CHANGE_TO},
+    {",", Command::VI_CHAR_SEARCH},
+    {";", Command::VI_CHAR_SEARCH},
+    {"F", Command::VI_CHAR_SEARCH},
+    {"T", Command::VI_CHAR_SEARCH},
+    {"f", Command::VI_CHAR_SEARCH},
+    {"t", Command::VI_CHAR_SEARCH},
+    {"|", Command::VI_COLUMN},
+    {"x", Command::VI_DELETE},
+    {"D", Command::VI_DELETE_TO},
+    {"d", Command::VI_DELETE_TO},
+    {"E", Command::VI_END_WORD},
+    {"e", Command::VI_END_WORD},
+    {"\x04", Command::VI_EOF_MAYBE},
+    {"G", Command::VI_FETCH_HISTORY},
+    {"^", Command::VI_FIRST_PRINT},
+    {"`", Command::VI_GOTO_MARK},
+    {"I", Command::VI_INSERT_BEG},
+    {"i", Command::VI_INSERTION_MODE},
+    {"%", Command::VI_MATCH},
+    {"W", Command::VI_NEXT_WORD},
+    {"w", Command::VI_NEXT_WORD},
+    {"B", Command::VI_PREV_WORD},
+    {"b", Command::VI_PREV_WORD},
+    {"P", Command::VI_PUT},
+    {"p", Command::VI_PUT},
+    {".", Command::VI_REDO},
+    {"R", Command::VI_REPLACE},
+    {"X", Command::VI_RUBOUT},
+    {"/", Command::VI_SEARCH},
+    {"?", Command::VI_SEARCH},
+    {"N", Command::VI_SEARCH_AGAIN},
+    {"n", Command::VI_SEARCH_AGAIN},
+    {"m", Command::VI_SET_MARK},
+    {"S", Command::VI_SUBST},
+    {"s", Command::VI_SUBST},
+    {"&", Command::VI_TILDE_EXPAND},
+    {"\x1F", Command::VI_UNDO},
+    {"u", Command::VI_UNDO},
+    {"\x17", Command::VI_UNIX_WORD_RUBOUT},
+    {"_", Command::VI_YANK_ARG},
+    {"Y", Command::VI_YANK_TO},
+    {"y", Command::VI_YANK_TO},
+    {"\x19", Command::YANK},
+    {"\x05", Command::EMACS_EDITING_MODE},
+};
+
 struct Bound {
+    // EMACS (its sequence whole, Esc or Ctrl-X first for the others),
+    // VI_INSERT or VI_COMMAND.
+    Keymap keymap = Keymap::EMACS;
     char sequence[SEQUENCE_SIZE];
     std::size_t length = 0;
     Binding binding;
@@ -226,12 +436,12 @@ void forget(Bound &bound) {
 }
 
 // Binds the whole sequence: in place of a binding of the same sequence.
-bool bind_whole(const char *sequence, std::size_t length, const Binding &binding) {
+bool bind_whole(Keymap keymap, const char *sequence, std::size_t length, const Binding &binding) {
     if (length == 0 || length > SEQUENCE_SIZE)
         return false;
     for (std::size_t i = 0; i < keymaps.count; ++i) {
         Bound &bound = keymaps.bound[i];
-        if (bound.length == length && std::memcmp(bound.sequence, sequence, length) == 0) {
+        if (bound.keymap == keymap && bound.length == length && std::memcmp(bound.sequence, sequence, length) == 0) {
             forget(bound);
             bound.binding = binding;
             return true;
@@ -246,16 +456,37 @@ bool bind_whole(const char *sequence, std::size_t length, const Binding &binding
         keymaps.room = room;
     }
     Bound &bound = keymaps.bound[keymaps.count++];
+    bound.keymap = keymap;
     std::memcpy(bound.sequence, sequence, length);
     bound.length = length;
     bound.binding = binding;
     return true;
 }
 
-void bind_default(const char *sequence, std::size_t length, Command command) {
+void bind_default(Keymap keymap, const char *sequence, std::size_t length, Command command) {
     Binding binding;
     binding.command = command;
-    bind_whole(sequence, length, binding);
+    bind_whole(keymap, sequence, length, binding);
+}
+
+void bind_defaults(Keymap keymap, const Default *defaults, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const char *sequence = defaults[i].sequence;
+        bind_default(keymap, sequence, sequence[0] == '\0' ? 1 : std::strlen(sequence), defaults[i].command);
+    }
+}
+
+// vi-insert types what emacs types, and the control keys that it binds to
+// nothing else.
+void make_vi_insert_defaults() {
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+        char c = char(byte);
+        if (byte != RUBOUT)
+            bind_default(Keymap::VI_INSERT, &c, 1, Command::SELF_INSERT);
+    }
+    for (const char *c = "\x01\x02\x03\x05\x06\x07\x0B\x0C\x0F\x11\x18\x1A\x1C\x1D\x1E"; *c != '\0'; ++c)
+        bind_default(Keymap::VI_INSERT, c, 1, Command::SELF_INSERT);
+    bind_defaults(Keymap::VI_INSERT, VI_INSERT_DEFAULTS, sizeof VI_INSERT_DEFAULTS / sizeof VI_INSERT_DEFAULTS[0]);
 }
 
 void make_defaults() {
@@ -263,18 +494,19 @@ void make_defaults() {
     for (int byte = 0x20; byte < 0x100; ++byte) {
         char c = char(byte);
         if (byte != RUBOUT)
-            bind_default(&c, 1, Command::SELF_INSERT);
+            bind_default(Keymap::EMACS, &c, 1, Command::SELF_INSERT);
     }
     // Alt and Ctrl-X with a capital letter act as with the small one, as
     // readline binds them (not Esc O, which begins a key's sequence).
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const char meta[] = {char(ESC), letter}, ctlx[] = {char(CTRL_X), letter};
         if (letter != 'O')
-            bind_default(meta, 2, Command::DO_LOWERCASE_VERSION);
-        bind_default(ctlx, 2, Command::DO_LOWERCASE_VERSION);
+            bind_default(Keymap::EMACS, meta, 2, Command::DO_LOWERCASE_VERSION);
+        bind_default(Keymap::EMACS, ctlx, 2, Command::DO_LOWERCASE_VERSION);
     }
-    for (const Default &d : DEFAULTS)
-        bind_default(d.sequence, d.sequence[0] == '\0' ? 1 : std::strlen(d.sequence), d.command);
+    bind_defaults(Keymap::EMACS, DEFAULTS, sizeof DEFAULTS / sizeof DEFAULTS[0]);
+    make_vi_insert_defaults();
+    bind_defaults(Keymap::VI_COMMAND, VI_COMMAND_DEFAULTS, sizeof VI_COMMAND_DEFAULTS / sizeof VI_COMMAND_DEFAULTS[0]);
 }
 
 void made() {
@@ -282,7 +514,12 @@ void made() {
         make_defaults();
 }
 
-// The keymap's sequence as a whole one, from the emacs keymap.
+// The keymap's sequence as a whole one, from the top of its keymap (emacs
+// for emacs-meta and emacs-ctlx).
+Keymap top(Keymap keymap) {
+    return keymap == Keymap::EMACS_META || keymap == Keymap::EMACS_CTLX ? Keymap::EMACS : keymap;
+}
+
 std::size_t whole_sequence(Keymap keymap, const char *sequence, std::size_t length, char *whole) {
     std::size_t start = 0;
     if (keymap == Keymap::EMACS_META)
@@ -316,7 +553,7 @@ bool bind_command(Keymap keymap, const char *sequence, std::size_t length, Comma
     std::size_t whole_length = whole_sequence(keymap, sequence, length, whole);
     Binding binding;
     binding.command = command;
-    return whole_length > 0 && bind_whole(whole, whole_length, binding);
+    return whole_length > 0 && bind_whole(top(keymap), whole, whole_length, binding);
 }
 
 bool bind_macro(Keymap keymap, const char *sequence, std::size_t length, const char *text, std::size_t text_length) {
@@ -332,7 +569,7 @@ bool bind_macro(Keymap keymap, const char *sequence, std::size_t length, const c
     Binding binding;
     binding.macro = copy;
     binding.macro_length = text_length;
-    if (bind_whole(whole, whole_length, binding))
+    if (bind_whole(top(keymap), whole, whole_length, binding))
         return true;
     std::free(copy);
     return false;
@@ -346,11 +583,21 @@ void reset_keymaps() {
 }
 
 Match look_up(const char *sequence, std::size_t length, Binding *binding) {
+    return look_up_in(Keymap::EMACS, sequence, length, binding);
+}
+
+Match look_up_in(Keymap keymap, const char *sequence, std::size_t length, Binding *binding) {
     made();
+    char whole[SEQUENCE_SIZE];
+    std::size_t typed = length;
+    length = whole_sequence(keymap, sequence, length, whole);
+    if (typed > 0 && length == 0)
+        return Match::NONE;
+    keymap = top(keymap);
     bool bound = false, prefix = false;
     for (std::size_t i = 0; i < keymaps.count; ++i) {
         const Bound &b = keymaps.bound[i];
-        if (b.length < length || std::memcmp(b.sequence, sequence, length) != 0)
+        if (b.keymap != keymap || b.length < length || std::memcmp(b.sequence, whole, length) != 0)
             continue;
         // Bound to nothing is no binding.
         if (b.binding.command == Command::UNBOUND && b.binding.macro == nullptr)
@@ -365,11 +612,19 @@ Match look_up(const char *sequence, std::size_t length, Binding *binding) {
     return bound && prefix ? Match::BOUND_AND_PREFIX : bound ? Match::BOUND : prefix ? Match::PREFIX : Match::NONE;
 }
 
-bool binding_at(std::size_t index, char *sequence, std::size_t *length, Binding *binding) {
+Command vi_command_default(char byte) {
+    for (const Default &d : VI_COMMAND_DEFAULTS)
+        if (byte != '\0' && d.sequence[0] == byte && d.sequence[1] == '\0')
+            return d.command;
+    return Command::UNBOUND;
+}
+
+bool binding_at(std::size_t index, Keymap *keymap, char *sequence, std::size_t *length, Binding *binding) {
     made();
     if (index >= keymaps.count)
         return false;
     const Bound &b = keymaps.bound[index];
+    *keymap = b.keymap;
     std::memcpy(sequence, b.sequence, b.length);
     *length = b.length;
     *binding = b.binding;
@@ -409,6 +664,9 @@ std::size_t written_sequence(const char *sequence, std::size_t length, char *out
             out[n++] = 'C';
             out[n++] = '-';
             out[n++] = c == 0x7F ? '?' : c == 0 ? '@' : c <= 26 ? char(c + 0x60) : char(c + 0x40);
+            // C-\ as readline writes it, its backslash escaped.
+            if (c == 0x1C)
+                out[n++] = '\\';
         } else if (c == '"' || c == '\\') {
             out[n++] = '\\';
             out[n++] = char(c);
@@ -422,7 +680,24 @@ std::size_t written_sequence(const char *sequence, std::size_t length, char *out
     return n;
 }
 
-void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t length)) {
+namespace {
+
+// A listed key as readline writes it: one that also begins longer
+// sequences (Esc in vi-insert) with \000 after it.
+std::size_t written_key(Keymap keymap, const char *entry, char *out) {
+    std::size_t length = (unsigned char)entry[0];
+    std::size_t n = written_sequence(entry + 1, length, out);
+    Binding binding;
+    if (look_up_in(keymap, entry + 1, length, &binding) == Match::BOUND_AND_PREFIX) {
+        std::memcpy(out + n, "\\000", 4);
+        n += 4;
+    }
+    return n;
+}
+
+}  // namespace
+
+void dump_functions(Keymap keymap, bool as_inputrc, void (*write)(const char *text, std::size_t length)) {
     Named named[std::size_t(Command::COUNT)];
     std::size_t count = 0;
     for (int c = 1; c < int(Command::COUNT); ++c)
@@ -438,8 +713,9 @@ void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t
         char sequence[SEQUENCE_SIZE];
         std::size_t length;
         Binding binding;
-        for (std::size_t index = 0; binding_at(index, sequence, &length, &binding); ++index) {
-            if (binding.macro != nullptr || binding.command != named[i].command)
+        Keymap in;
+        for (std::size_t index = 0; binding_at(index, &in, sequence, &length, &binding); ++index) {
+            if (in != keymap || binding.macro != nullptr || binding.command != named[i].command)
                 continue;
             if (found == room) {
                 std::size_t grown = room == 0 ? 64 : room * 2;
@@ -467,7 +743,7 @@ void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t
             for (std::size_t k = 0; k < found; ++k) {
                 n = 0;
                 text[n++] = '"';
-                n += written_sequence(entries + k * ENTRY + 1, (unsigned char)entries[k * ENTRY], text + n);
+                n += written_key(keymap, entries + k * ENTRY, text + n);
                 n += std::size_t(std::snprintf(text + n, sizeof text - n, "\": %s\n", named[i].name));
                 write(text, n);
             }
@@ -476,7 +752,7 @@ void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t
         n = std::size_t(std::snprintf(text, sizeof text, "%s can be found on ", named[i].name));
         for (std::size_t k = 0; k < found && k < 5; ++k) {
             text[n++] = '"';
-            n += written_sequence(entries + k * ENTRY + 1, (unsigned char)entries[k * ENTRY], text + n);
+            n += written_key(keymap, entries + k * ENTRY, text + n);
             text[n++] = '"';
             const char *after = k + 1 == found ? ".\n" : k == 4 ? ", ...\n" : ", ";
             std::memcpy(text + n, after, std::strlen(after));

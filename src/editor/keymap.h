@@ -1,8 +1,9 @@
 // readline's keymaps: its functions by name, and the tables from typed key
 // sequences to them (or to a macro, text that is typed again), one for each
-// of readline's emacs keymaps: emacs, emacs-meta (after Esc) and
-// emacs-ctlx (after Ctrl-X). The defaults are readline's emacs bindings as
-// `bind -p` prints them; the inputrc may bind others at start. The table is
+// of readline's keymaps: emacs, emacs-meta (after Esc) and emacs-ctlx
+// (after Ctrl-X), and vi's vi-insert and vi-command. The defaults are
+// readline's bindings as `bind -p` (`bind -m KEYMAP -p`) prints them; the
+// inputrc may bind others at start. The table is
 // the one place where a key meets its function; the functions themselves
 // are the edit state's (edit_state.h).
 #ifndef MZINSPECT_KEYMAP_H
@@ -10,7 +11,7 @@
 
 #include <cstddef>
 
-// readline's functions of the emacs mode, by their names in the comments.
+// readline's functions that the tool has, by their names in the comments.
 enum class Command : unsigned char {
     UNBOUND,  // a key bound to nothing: the bell
     ABORT,                    // abort
@@ -96,6 +97,57 @@ enum class Command : unsigned char {
     // The switch between readline's editing modes.
     VI_EDITING_MODE,          // vi-editing-mode
     EMACS_EDITING_MODE,       // emacs-editing-mode
+    // vi's functions, in its two keymaps (vi.h).
+    VI_APPEND_EOL,            // vi-append-eol
+    VI_APPEND_MODE,           // vi-append-mode
+    VI_ARG_DIGIT,             // vi-arg-digit
+    VI_BACK_TO_INDENT,        // vi-back-to-indent
+    VI_BACKWARD_BIGWORD,      // vi-backward-bigword
+    VI_BACKWARD_WORD,         // vi-backward-word
+    VI_BWORD,                 // vi-bword
+    VI_B_BIG_WORD,            // vi-bWord
+    VI_CHANGE_CASE,           // vi-change-case
+    VI_CHANGE_CHAR,           // vi-change-char
+    VI_CHANGE_TO,             // vi-change-to
+    VI_CHAR_SEARCH,           // vi-char-search
+    VI_COLUMN,                // vi-column
+    VI_COMPLETE,              // vi-complete
+    VI_DELETE,                // vi-delete
+    VI_DELETE_TO,             // vi-delete-to
+    VI_END_BIGWORD,           // vi-end-bigword
+    VI_END_WORD,              // vi-end-word
+    VI_EOF_MAYBE,             // vi-eof-maybe
+    VI_EWORD,                 // vi-eword
+    VI_E_BIG_WORD,            // vi-eWord
+    VI_FETCH_HISTORY,         // vi-fetch-history
+    VI_FIRST_PRINT,           // vi-first-print
+    VI_FORWARD_BIGWORD,       // vi-forward-bigword
+    VI_FORWARD_WORD,          // vi-forward-word
+    VI_FWORD,                 // vi-fword
+    VI_F_BIG_WORD,            // vi-fWord
+    VI_GOTO_MARK,             // vi-goto-mark
+    VI_INSERT_BEG,            // vi-insert-beg
+    VI_INSERTION_MODE,        // vi-insertion-mode
+    VI_MATCH,                 // vi-match
+    VI_MOVEMENT_MODE,         // vi-movement-mode
+    VI_NEXT_WORD,             // vi-next-word
+    VI_OVERSTRIKE,            // vi-overstrike
+    VI_OVERSTRIKE_DELETE,     // vi-overstrike-delete
+    VI_PREV_WORD,             // vi-prev-word
+    VI_PUT,                   // vi-put
+    VI_REDO,                  // vi-redo
+    VI_REPLACE,               // vi-replace
+    VI_RUBOUT,                // vi-rubout
+    VI_SEARCH,                // vi-search
+    VI_SEARCH_AGAIN,          // vi-search-again
+    VI_SET_MARK,              // vi-set-mark
+    VI_SUBST,                 // vi-subst
+    VI_TILDE_EXPAND,          // vi-tilde-expand
+    VI_UNDO,                  // vi-undo
+    VI_UNIX_WORD_RUBOUT,      // vi-unix-word-rubout
+    VI_YANK_ARG,              // vi-yank-arg
+    VI_YANK_POP,              // vi-yank-pop
+    VI_YANK_TO,               // vi-yank-to
     COUNT
 };
 
@@ -104,10 +156,12 @@ enum class Command : unsigned char {
 Command command_named(const char *name, std::size_t length);
 const char *command_name(Command command);
 
-// readline's emacs keymaps by their inputrc names ("emacs" is also
-// "emacs-standard"): the sequences bound in emacs-meta follow an Esc, those
-// in emacs-ctlx a Ctrl-X.
-enum class Keymap { EMACS, EMACS_META, EMACS_CTLX };
+// readline's keymaps by their inputrc names ("emacs" is also
+// "emacs-standard", "vi" and "vi-move" are vi-command): the sequences bound
+// in emacs-meta follow an Esc, those in emacs-ctlx a Ctrl-X; vi's two are
+// keymaps of their own, vi-insert for insert mode and vi-command for
+// command mode.
+enum class Keymap { EMACS, EMACS_META, EMACS_CTLX, VI_INSERT, VI_COMMAND };
 
 // The key sequence (length bytes, within its keymap) bound to a function,
 // or to a macro: text typed again when the sequence is. False where the
@@ -115,7 +169,7 @@ enum class Keymap { EMACS, EMACS_META, EMACS_CTLX };
 constexpr std::size_t SEQUENCE_SIZE = 16;
 bool bind_command(Keymap keymap, const char *sequence, std::size_t length, Command command);
 bool bind_macro(Keymap keymap, const char *sequence, std::size_t length, const char *text, std::size_t text_length);
-// readline's emacs bindings again, every other binding gone.
+// readline's bindings again, every other binding gone.
 void reset_keymaps();
 
 // What a whole sequence of typed bytes (from the emacs keymap, an Esc or a
@@ -130,20 +184,29 @@ struct Binding {
     std::size_t macro_length = 0;
 };
 Match look_up(const char *sequence, std::size_t length, Binding *binding);
+// The same from the top of another keymap: vi-insert or vi-command (or
+// emacs-meta and emacs-ctlx, without their Esc or Ctrl-X).
+Match look_up_in(Keymap keymap, const char *sequence, std::size_t length, Binding *binding);
+
+// A byte's function in vi-command as readline binds it, whatever the
+// inputrc bound there since: for '.', which plays vi's own keys again.
+Command vi_command_default(char byte);
 
 // Every binding, for a listing: the index-th (false past the last), with
-// its sequence as typed (from the emacs keymap).
-bool binding_at(std::size_t index, char *sequence, std::size_t *length, Binding *binding);
+// the keymap it is in (EMACS, VI_INSERT or VI_COMMAND) and its sequence as
+// typed from there (an emacs one with its Esc or Ctrl-X).
+bool binding_at(std::size_t index, Keymap *keymap, char *sequence, std::size_t *length, Binding *binding);
 
-// dump-functions: each of the tool's functions with the keys bound to it, as
-// readline lists them ("NAME can be found on "\C-a", ...", five keys at
+// dump-functions: each of the tool's functions with the keys bound to it in
+// `keymap` (EMACS, VI_INSERT or VI_COMMAND: the one in force), as readline
+// lists them ("NAME can be found on "\C-a", ...", five keys at
 // most, or "NAME is not bound to any keys"), or, where `as_inputrc`, in the
 // inputrc's own form ("\C-a": NAME, "# NAME (not bound)"); each line to
 // `write` with its line end.
-void dump_functions(bool as_inputrc, void (*write)(const char *text, std::size_t length));
+void dump_functions(Keymap keymap, bool as_inputrc, void (*write)(const char *text, std::size_t length));
 
-// A key sequence as readline writes it in an inputrc (\C-a, \e, \C-?, \\,
-// \", octal beyond ASCII), into out (4 bytes a byte of room); its length.
+// A key sequence as readline writes it in an inputrc (\C-a, \e, \C-?, \C-\\, \\,
+// \", octal beyond ASCII), into out (5 bytes a byte of room); its length.
 std::size_t written_sequence(const char *sequence, std::size_t length, char *out);
 
 #endif

@@ -81,7 +81,7 @@ LineEnd act_on(EditState &state, Screen &screen, Outcome outcome, KeyMemory &mem
     case Outcome::DUMP_FUNCTIONS_AS_INPUTRC:
         leave_line(screen);
         write_text("\n");
-        dump_functions(outcome == Outcome::DUMP_FUNCTIONS_AS_INPUTRC, write_screen);
+        dump_functions(keymap_in_force(state.vi), outcome == Outcome::DUMP_FUNCTIONS_AS_INPUTRC, write_screen);
         screen = Screen{};
         break;
     }

@@ -151,16 +151,16 @@ bool apply_record(const InputrcRecord &record, void *context) {
     case InputrcKeymap::EMACS: keymap = Keymap::EMACS; break;
     case InputrcKeymap::EMACS_META: keymap = Keymap::EMACS_META; break;
     case InputrcKeymap::EMACS_CTLX: keymap = Keymap::EMACS_CTLX; break;
-    default:
-        // vi's keymaps are not the emacs mode's.
-        return true;
+    case InputrcKeymap::VI_COMMAND: keymap = Keymap::VI_COMMAND; break;
+    case InputrcKeymap::VI_INSERT: keymap = Keymap::VI_INSERT; break;
+    default: return true;
     }
     bool bound;
     if (record.kind == InputrcKind::MACRO) {
         bound = bind_macro(keymap, record.key, record.key_length, record.value, record.value_length);
     } else {
-        // A function of readline's that the tool has not (vi's in emacs'
-        // keymap) leaves the key unbound, ringing as an unbound key does.
+        // A function of readline's that the tool has not leaves the key
+        // unbound, ringing as an unbound key does.
         Command command = record.value == nullptr ? Command::UNBOUND : command_named(record.value, record.value_length);
         bound = bind_command(keymap, record.key, record.key_length, command);
     }
@@ -197,10 +197,13 @@ void read_init_file(void (*before_messages)()) {
                        {keys.kill, Command::UNIX_LINE_DISCARD},
                        {keys.erase_word, Command::UNIX_WORD_RUBOUT},
                        {keys.literal_next, Command::QUOTED_INSERT}};
+        // In vi-insert too, whose word erase is vi's.
         for (const auto &s : special)
             if (s.key >= 0) {
                 char byte = char(s.key);
                 bind_command(Keymap::EMACS, &byte, 1, s.command);
+                bool word = s.command == Command::UNIX_WORD_RUBOUT;
+                bind_command(Keymap::VI_INSERT, &byte, 1, word ? Command::VI_UNIX_WORD_RUBOUT : s.command);
             }
     }
 }

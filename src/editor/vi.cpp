@@ -417,19 +417,78 @@ void replace_back(EditState &state) {
     line.cursor = at;
 }
 
+// ---- The keymaps ----
+
+// The terminal's keys as they come with no modifier: where a key's own
+// sequence is bound to nothing (Shift-Up), the plain key's binding is its.
+struct PlainKey {
+    int key;
+    const char *sequence;
+};
+const PlainKey PLAIN_KEYS[] = {{UP, "\x1b[A"},          {DOWN, "\x1b[B"},          {RIGHT, "\x1b[C"},
+                               {LEFT, "\x1b[D"},        {HOME, "\x1b[H"},          {END, "\x1b[F"},
+                               {DELETE, "\x1b[3~"},     {WORD_LEFT, "\x1b[1;5D"},  {WORD_RIGHT, "\x1b[1;5C"}};
+
+// What a key is bound to in one of vi's keymaps: a byte by itself, Esc
+// alone, a terminal's key by the sequence it came as, else as it comes
+// plain; nothing (UNBOUND) where the keymap has none of them.
+Binding bound_to(const ViState &vi, Keymap keymap, int key) {
+    char byte = char(key == ESCAPE ? ESC : key);
+    const char *sequence = &byte;
+    std::size_t length = key == ESCAPE || (key >= 0 && key < 0x100) ? 1 : 0;
+    if (key >= 0x100 && key != ESCAPE && vi.key_sequence_length > 0) {
+        sequence = vi.escape;
+        length = vi.key_sequence_length;
+    } else if (key >= 0x100 && key != ESCAPE) {
+        for (const PlainKey &plain : PLAIN_KEYS)
+            if (plain.key == key) {
+                sequence = plain.sequence;
+                length = std::strlen(plain.sequence);
+            }
+    }
+    Binding binding;
+    Match match = length > 0 ? look_up_in(keymap, sequence, length, &binding) : Match::NONE;
+    if (match == Match::BOUND || match == Match::BOUND_AND_PREFIX)
+        return binding;
+    // The terminal's paste is one in command mode too, where vi-command
+    // binds no bracketed-paste-begin.
+    binding = Binding{};
+    if (key == PASTE_START)
+        binding.command = Command::BRACKETED_PASTE_BEGIN;
+    return binding;
+}
+
+// A macro bound in a vi keymap: its text read again as typed keys.
+bool play_macro(EditState &state, const Binding &binding) {
+    if (binding.macro == nullptr)
+        return false;
+    read_again(state, binding.macro, binding.macro_length);
+    return true;
+}
+
+// ---- Insert mode ----
+
+// A key in insert mode, by its function in vi-insert: vi's own, or emacs
+// mode's (which vi-insert binds most keys to) done as emacs mode does it.
 Outcome insert_key(EditState &state, int key) {
     ViState &vi = state.vi;
     Line &line = state.line;
-    bool typing = key >= 0 && key < 0x100 && key != 0x7F &&
-                  (key >= 0x20 || !std::strchr("\x04\x08\t\n\r\x0e\x10\x12\x13\x14\x15\x16\x17\x19\x1f", key));
-    if (typing) {
+    Binding binding = bound_to(vi, Keymap::VI_INSERT, key);
+    // R's keymap, readline's own copy of vi-insert, has its functions but
+    // not its macros.
+    if (!vi.replacing && play_macro(state, binding))
+        return Outcome::GOES_ON;
+    switch (binding.command) {
+    case Command::SELF_INSERT:
+        if (key >= 0x100) {
+            state.bell = true;
+            return Outcome::GOES_ON;
+        }
         if (vi.replacing)
             replaced_typing(state, key);
         return type_in_insert(state, key);
-    }
-    switch (key) {
-    case ESCAPE: end_insert(state); return Outcome::GOES_ON;
-    case 0x1F: {  // C-_: the insert's own steps alone
+    case Command::VI_MOVEMENT_MODE: end_insert(state); return Outcome::GOES_ON;
+    case Command::VI_UNDO: {  // the insert's own steps alone
         Undo &undo = state.undo;
         // R's first step, the line as it was, is for u after Esc alone.
         int own = vi.insert_first_step + (vi.replacing ? 1 : 0);
@@ -440,7 +499,7 @@ Outcome insert_key(EditState &state, int key) {
         }
         return Outcome::GOES_ON;
     }
-    case 0x17: {  // C-w
+    case Command::VI_UNIX_WORD_RUBOUT: {
         std::size_t from = rubout_start(line, line.cursor);
         if (from < line.cursor) {
             remember_step(state);
@@ -449,29 +508,24 @@ Outcome insert_key(EditState &state, int key) {
         }
         return Outcome::GOES_ON;
     }
-    case 0x7F:
-    case 0x08:
+    case Command::BACKWARD_DELETE_CHAR:
         if (vi.replacing) {
             replace_back(state);
             return Outcome::GOES_ON;
         }
-        return emacs_key(state, key);
-    case 0x0E: case 0x10:  // menu completion, which the tool has not
-        state.bell = true;
-        return Outcome::GOES_ON;
-    case 0x04:  // C-d: the end of input on an empty line, else Enter
+        return emacs_command(state, binding.command, key);
+    case Command::VI_EOF_MAYBE:  // the end of input on an empty line, else Enter
         if (line.length == 0)
             return Outcome::INPUT_ENDED;
         key = '\r';
         [[fallthrough]];
-    case '\r':
-    case '\n':
+    case Command::ACCEPT_LINE:
         // Enter ends the insert too: its typing is what '.' puts in again.
         if (!vi.replacing)
             record_typing(state, vi.insert_first_step);
         finish_recording(vi);
-        return emacs_key(state, key);
-    default: return emacs_key(state, key);
+        return emacs_command(state, Command::ACCEPT_LINE, key);
+    default: return emacs_command(state, binding.command, key);
     }
 }
 
@@ -914,245 +968,367 @@ bool is_change(int key) {
     return key != 0 && key < 0x100 && std::strchr("xXsSrR~iaAIcdyCDYpP", key) != nullptr;
 }
 
-Outcome command_key(EditState &state, int key) {
+// The key of vi's own that a function acts as, as readline's functions
+// look at the key that invoked them (c and C are both vi-change-to): the
+// key typed where readline binds it to that function, else the function's
+// first key; 0 for a function that has none.
+int acting_key(Command command, int key) {
+    if (key >= 0 && key < 0x100 && vi_command_default(char(key)) == command)
+        return key;
+    switch (command) {
+    case Command::BACKWARD_CHAR: return 'h';
+    case Command::FORWARD_CHAR: return 'l';
+    case Command::BEGINNING_OF_LINE: return '0';
+    case Command::END_OF_LINE: return '$';
+    case Command::VI_FIRST_PRINT: case Command::VI_BACK_TO_INDENT: return '^';
+    case Command::VI_COLUMN: return '|';
+    case Command::VI_MATCH: return '%';
+    case Command::VI_NEXT_WORD: case Command::VI_FORWARD_WORD: case Command::VI_FWORD: return 'w';
+    case Command::VI_FORWARD_BIGWORD: case Command::VI_F_BIG_WORD: return 'W';
+    case Command::VI_PREV_WORD: case Command::VI_BACKWARD_WORD: case Command::VI_BWORD: return 'b';
+    case Command::VI_BACKWARD_BIGWORD: case Command::VI_B_BIG_WORD: return 'B';
+    case Command::VI_END_WORD: case Command::VI_EWORD: return 'e';
+    case Command::VI_END_BIGWORD: case Command::VI_E_BIG_WORD: return 'E';
+    case Command::VI_CHANGE_TO: return 'c';
+    case Command::VI_DELETE_TO: return 'd';
+    case Command::VI_YANK_TO: return 'y';
+    case Command::VI_CHAR_SEARCH: return 'f';
+    case Command::VI_CHANGE_CHAR: return 'r';
+    case Command::VI_DELETE: return 'x';
+    case Command::VI_RUBOUT: return 'X';
+    case Command::VI_SUBST: return 's';
+    case Command::VI_INSERTION_MODE: return 'i';
+    case Command::VI_APPEND_MODE: return 'a';
+    case Command::VI_APPEND_EOL: return 'A';
+    case Command::VI_INSERT_BEG: return 'I';
+    case Command::VI_REPLACE: return 'R';
+    case Command::VI_CHANGE_CASE: return '~';
+    case Command::VI_PUT: return 'p';
+    case Command::VI_REDO: return '.';
+    case Command::VI_UNDO: return 'u';
+    case Command::REVERT_LINE: return 'U';
+    case Command::PREVIOUS_HISTORY: return 'k';
+    case Command::NEXT_HISTORY: return 'j';
+    case Command::VI_FETCH_HISTORY: return 'G';
+    case Command::VI_SEARCH: return '/';
+    case Command::VI_SEARCH_AGAIN: return 'n';
+    case Command::INSERT_COMMENT: return '#';
+    default: return 0;
+    }
+}
+
+// The motion an operator (c, d, y) waits for, read as vi's own key: its
+// count times the operator's.
+void motion_after_operator(EditState &state, int key, int count) {
     ViState &vi = state.vi;
     Line &line = state.line;
-    // Past the end until the next command is done.
-    if (vi.waiting == 0 && vi.op == 0 && !(key >= '1' && key <= '9') && !(key == '0' && vi.count > 0))
-        vi.past_end = false;
-    if (vi.waiting != 0)
-        return waited_key(state, key);
-    if ((key >= '1' && key <= '9') || (key == '0' && vi.count > 0)) {
-        record(vi, key);
-        vi.count = vi.count < 100000 ? vi.count * 10 + (key - '0') : vi.count;
-        return Outcome::GOES_ON;
-    }
-    if (vi.op == 0 && is_change(key))
-        start_recording(vi, key, vi.count);
-    else
-        record(vi, key);
-    int count = vi.count > 0 ? vi.count : 1;
-    bool counted = vi.count > 0;
-    if (vi.op != 0) {
-        // The operator's motion: its count times the operator's.
-        int op = vi.op;
-        if (vi.op_count > 0)
-            count *= vi.op_count;
-        vi.count = count;
-        std::size_t to;
-        bool inclusive;
-        if (key == op) {
-            // cc, dd, yy: the whole line.
-            std::size_t cursor = line.cursor;
-            operate(state, op, 0, line.length);
-            if (op == 'y')
-                line.cursor = cursor;
-            if (op != 'c')
-                clamp_cursor(state);
-        } else if (key == 'f' || key == 'F' || key == 't' || key == 'T') {
-            vi.waiting = key;
-            return Outcome::GOES_ON;
-        } else if (key == ';' || key == ',') {
-            int kind = vi.search_kind;
-            if (key == ',')
-                kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
-            if (vi.search_kind != 0 &&
-                find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to))
-                do_motion(state, to, kind == 'f' || kind == 't');
-            else if (op == 'c')
-                change_over_failed_motion(state, true);
-            else
-                finish_recording(vi);
-        } else if (op == 'c' && (key == 'w' || key == 'W') && line.cursor < line.length) {
-            // cw: to the end of the word, not over the blanks after it; on
-            // a blank, that blank alone.
-            to = word_forward(line, line.cursor, count, key == 'W');
-            if (to < line.length)
-                while (to > line.cursor + 1 && is_blank(line.text[to - 1]))
-                    --to;
-            do_motion(state, to, false);
-        } else if (motion(state, key, count, true, &to, &inclusive)) {
-            do_motion(state, to, inclusive);
-        } else if (op == 'c' && is_motion(key)) {
-            change_over_failed_motion(state, key == '%');
-        } else {
-            // readline keeps even an operator whose motion is no motion as
-            // the change '.' plays again.
-            finish_recording(vi);
-            state.bell = key == ESCAPE;
-        }
-        reset_command(vi);
-        return Outcome::GOES_ON;
-    }
+    int op = vi.op;
+    if (vi.op_count > 0)
+        count *= vi.op_count;
+    vi.count = count;
     std::size_t to;
     bool inclusive;
-    Outcome outcome = Outcome::GOES_ON;
-    switch (key) {
-    case 'c': case 'd': case 'y':
-        vi.op = key;
-        vi.op_count = vi.count;
-        vi.count = 0;
-        return Outcome::GOES_ON;
-    case 'C': case 'D': case 'Y': {
+    if (key == op) {
+        // cc, dd, yy: the whole line.
         std::size_t cursor = line.cursor;
-        operate(state, std::tolower(key), line.cursor, line.length);
-        // What C's insert types is not what '.' types again (readline
-        // keeps the text of the insert before it).
-        vi.keeps_inserted = key == 'C';
-        if (key == 'Y')
+        operate(state, op, 0, line.length);
+        if (op == 'y')
             line.cursor = cursor;
-        if (key != 'C')
+        if (op != 'c')
             clamp_cursor(state);
-        break;
-    }
-    case 'f': case 'F': case 't': case 'T': case 'r':
+    } else if (key == 'f' || key == 'F' || key == 't' || key == 'T') {
         vi.waiting = key;
-        return Outcome::GOES_ON;
-    case ';': case ',': {
+        return;
+    } else if (key == ';' || key == ',') {
         int kind = vi.search_kind;
         if (key == ',')
             kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
         if (vi.search_kind != 0 &&
             find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to))
-            move_to(state, to);
-        break;
+            do_motion(state, to, kind == 'f' || kind == 't');
+        else if (op == 'c')
+            change_over_failed_motion(state, true);
+        else
+            finish_recording(vi);
+    } else if (op == 'c' && (key == 'w' || key == 'W') && line.cursor < line.length) {
+        // cw: to the end of the word, not over the blanks after it; on
+        // a blank, that blank alone.
+        to = word_forward(line, line.cursor, count, key == 'W');
+        if (to < line.length)
+            while (to > line.cursor + 1 && is_blank(line.text[to - 1]))
+                --to;
+        do_motion(state, to, false);
+    } else if (motion(state, key, count, true, &to, &inclusive)) {
+        do_motion(state, to, inclusive);
+    } else if (op == 'c' && is_motion(key)) {
+        change_over_failed_motion(state, key == '%');
+    } else {
+        // readline keeps even an operator whose motion is no motion as
+        // the change '.' plays again.
+        finish_recording(vi);
+        state.bell = key == ESCAPE;
     }
-    case 'x': delete_characters(state, false, count); finish_recording(vi); break;
-    case DELETE:
-        if (line.length > 0) {
-            int steps = begin_change(state);
-            kill_range(state, line.cursor, next(line, line.cursor));
-            end_change(state, steps);
-            clamp_cursor(state);
+    reset_command(vi);
+}
+
+// A function of emacs mode's bound in vi-command: one undo step, the cursor
+// kept on a character.
+Outcome emacs_in_command_mode(EditState &state, Command command, int key) {
+    int steps = state.undo.count;
+    Outcome outcome = emacs_command(state, command, key);
+    if (state.undo.count > steps + 1)
+        state.undo.count = steps + 1;
+    end_change(state, steps);
+    if (outcome != Outcome::ENTERED)
+        clamp_cursor(state);
+    return outcome;
+}
+
+// C, D and Y: c, d and y to the line's end.
+void operate_to_end(EditState &state, int key) {
+    Line &line = state.line;
+    std::size_t cursor = line.cursor;
+    operate(state, std::tolower(key), line.cursor, line.length);
+    // What C's insert types is not what '.' types again (readline keeps
+    // the text of the insert before it).
+    state.vi.keeps_inserted = key == 'C';
+    if (key == 'Y')
+        line.cursor = cursor;
+    if (key != 'C')
+        clamp_cursor(state);
+}
+
+void repeat_character_search(EditState &state, int key, int count) {
+    ViState &vi = state.vi;
+    int kind = vi.search_kind;
+    std::size_t to;
+    if (key == ',')
+        kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
+    if (vi.search_kind != 0 && find_character(state.line, kind, vi.search_char, vi.search_length, count,
+                                              state.line.cursor, &to))
+        move_to(state, to);
+}
+
+void substitute(EditState &state, int key, int count) {
+    Line &line = state.line;
+    int steps = begin_change(state);
+    if (key == 'S') {
+        kill_range(state, 0, line.length);
+    } else {
+        std::size_t end = line.cursor;
+        for (int i = 0; i < count && end < line.length; ++i)
+            end = next(line, end);
+        kill_range(state, line.cursor, end);
+    }
+    begin_insert(state, steps);
+}
+
+void replace_mode(EditState &state) {
+    ViState &vi = state.vi;
+    begin_insert(state, state.undo.count);
+    vi.replacing = true;
+    vi.replaced_length = 0;
+    if (!vi.replaying)
+        vi.inserted_length = 0;
+    vi.replace_start = state.line.cursor;
+}
+
+void undo_count(EditState &state, int count) {
+    // A count undoes as many steps.
+    for (int i = 0; i < count; ++i)
+        if (!undo_step(state)) {
+            state.bell = true;
+            break;
         }
-        break;
-    case 'X': delete_characters(state, true, count); finish_recording(vi); break;
-    case 's':
-    case 'S': {
+    clamp_cursor(state);
+}
+
+void revert(EditState &state) {
+    // revert-line: every change to the line shown undone.
+    bool undone = false;
+    while (undo_step(state))
+        undone = true;
+    state.bell = false;
+    if (undone)
+        state.line.cursor = 0;
+    clamp_cursor(state);
+}
+
+void fetch_history(EditState &state, bool counted) {
+    ViState &vi = state.vi;
+    if (!counted)
+        go_to_line(state, 0);
+    else if (vi.count <= state.history.count)
+        go_to_line(state, vi.count - 1);
+    else
+        state.bell = true;
+}
+
+Outcome insert_comment(EditState &state) {
+    // insert-comment: the line with a # before it, taken.
+    Line &line = state.line;
+    int steps = begin_change(state);
+    line.cursor = 0;
+    put_text(state, "#", 1);
+    end_change(state, steps);
+    line.cursor = line.length;
+    return Outcome::ENTERED;
+}
+
+void command_rubout(EditState &state) {
+    Line &line = state.line;
+    std::size_t from = rubout_start(line, line.cursor);
+    if (from < line.cursor) {
         int steps = begin_change(state);
-        if (key == 'S') {
-            kill_range(state, 0, line.length);
-        } else {
-            std::size_t end = line.cursor;
-            for (int i = 0; i < count && end < line.length; ++i)
-                end = next(line, end);
-            kill_range(state, line.cursor, end);
-        }
-        begin_insert(state, steps);
-        break;
+        kill_range(state, from, line.cursor);
+        end_change(state, steps);
     }
-    case 'i': begin_insert(state, state.undo.count); break;
-    case 'a':
+    clamp_cursor(state);
+}
+
+void delete_under_cursor(EditState &state) {
+    Line &line = state.line;
+    if (line.length > 0) {
+        int steps = begin_change(state);
+        kill_range(state, line.cursor, next(line, line.cursor));
+        end_change(state, steps);
+        clamp_cursor(state);
+    }
+}
+
+// A function of vi-command done: `as` the key of vi's own it acts as
+// (acting_key), `key` the key typed.
+Outcome command_function(EditState &state, Command command, int as, int key, int count, bool counted) {
+    ViState &vi = state.vi;
+    Line &line = state.line;
+    std::size_t to;
+    bool inclusive;
+    switch (command) {
+    case Command::VI_CHANGE_TO: case Command::VI_DELETE_TO: case Command::VI_YANK_TO:
+        if (std::isupper(as)) {
+            operate_to_end(state, as);
+            break;
+        }
+        vi.op = as;
+        vi.op_count = vi.count;
+        vi.count = 0;
+        return Outcome::GOES_ON;
+    case Command::VI_CHAR_SEARCH:
+        if (as == ';' || as == ',') {
+            repeat_character_search(state, as, count);
+            break;
+        }
+        vi.waiting = as;
+        return Outcome::GOES_ON;
+    case Command::VI_CHANGE_CHAR: vi.waiting = 'r'; return Outcome::GOES_ON;
+    case Command::VI_DELETE: delete_characters(state, false, count); finish_recording(vi); break;
+    case Command::VI_RUBOUT: delete_characters(state, true, count); finish_recording(vi); break;
+    case Command::DELETE_CHAR: delete_under_cursor(state); break;
+    case Command::VI_SUBST: substitute(state, as, count); break;
+    case Command::VI_INSERTION_MODE: begin_insert(state, state.undo.count); break;
+    case Command::VI_APPEND_MODE:
         if (line.length > 0)
             line.cursor = next(line, line.cursor);
         begin_insert(state, state.undo.count);
         break;
-    case 'A': line.cursor = line.length; begin_insert(state, state.undo.count); break;
-    case 'I': line.cursor = 0; begin_insert(state, state.undo.count); break;
-    case 'R':
-        begin_insert(state, state.undo.count);
-        vi.replacing = true;
-        vi.replaced_length = 0;
-        if (!vi.replaying)
-            vi.inserted_length = 0;
-        vi.replace_start = line.cursor;
-        break;
-    case '~': toggle_case(state, count); finish_recording(vi); break;
-    case 'p':
-    case 'P':
+    case Command::VI_APPEND_EOL: line.cursor = line.length; begin_insert(state, state.undo.count); break;
+    case Command::VI_INSERT_BEG: line.cursor = 0; begin_insert(state, state.undo.count); break;
+    case Command::VI_REPLACE: replace_mode(state); break;
+    case Command::VI_CHANGE_CASE: toggle_case(state, count); finish_recording(vi); break;
+    case Command::VI_PUT:
         // A put with nothing to put is not the change '.' plays again.
         if (state.kill_ring.count == 0)
             vi.recording_on = false;
-        put(state, key == 'p', count);
+        put(state, as == 'p', count);
         finish_recording(vi);
         break;
-    case '.': play_again(state, counted ? vi.count : 0); break;
-    case 'u':
-    case 0x1F:
-        // A count undoes as many steps.
-        for (int i = 0; i < count; ++i)
-            if (!undo_step(state)) {
-                state.bell = true;
-                break;
-            }
-        clamp_cursor(state);
-        break;
-    case 'U': {
-        // revert-line: every change to the line shown undone.
-        bool undone = false;
-        while (undo_step(state))
-            undone = true;
-        state.bell = false;
-        if (undone)
-            line.cursor = 0;
-        clamp_cursor(state);
-        break;
-    }
-    case 'k': case '-': case 0x10: case UP:
+    case Command::VI_REDO: play_again(state, counted ? vi.count : 0); break;
+    case Command::VI_UNDO: undo_count(state, count); break;
+    case Command::REVERT_LINE: revert(state); break;
+    case Command::PREVIOUS_HISTORY:
         go_to_line(state, state.history.recalled - count < 0 ? 0 : state.history.recalled - count);
         break;
-    case 'j': case '+': case 0x0E: case DOWN: {
+    case Command::NEXT_HISTORY: {
         int index = state.history.recalled + count;
         go_to_line(state, index > state.history.count ? state.history.count : index);
         break;
     }
-    case 'G':
-        if (!counted)
-            go_to_line(state, 0);
-        else if (vi.count <= state.history.count)
-            go_to_line(state, vi.count - 1);
-        else
-            state.bell = true;
-        break;
-    case '/':
-    case '?': start_search_typing(state, key == '/'); break;
-    case 'n':
-    case 'N':
+    case Command::VI_FETCH_HISTORY: fetch_history(state, counted); break;
+    case Command::VI_SEARCH: start_search_typing(state, as == '/'); break;
+    case Command::VI_SEARCH_AGAIN:
         if (vi.have_pattern)
-            search_history(state, key == 'n' ? vi.pattern_back : !vi.pattern_back, vi.search_at);
+            search_history(state, as == 'n' ? vi.pattern_back : !vi.pattern_back, vi.search_at);
         break;
-    case '#': {
-        // insert-comment: the line with a # before it, taken.
-        int steps = begin_change(state);
-        line.cursor = 0;
-        put_text(state, "#", 1);
-        end_change(state, steps);
-        line.cursor = line.length;
-        outcome = Outcome::ENTERED;
-        break;
-    }
-    case 0x05: state.vi.on = false; break;  // C-e: emacs mode
-    case 0x17: {  // C-w
-        std::size_t from = rubout_start(line, line.cursor);
-        if (from < line.cursor) {
-            int steps = begin_change(state);
-            kill_range(state, from, line.cursor);
-            end_change(state, steps);
-        }
-        clamp_cursor(state);
-        break;
-    }
-    case '\r': case '\n': case 0x0B: case 0x0C: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16:
-    case 0x19: case WORD_LEFT: case WORD_RIGHT: case PASTE_START: {
-        int steps = state.undo.count;
-        outcome = emacs_key(state, key);
-        if (state.undo.count > steps + 1)
-            state.undo.count = steps + 1;
-        end_change(state, steps);
-        if (outcome != Outcome::ENTERED)
-            clamp_cursor(state);
-        break;
-    }
-    case 0x04:  // C-d: the end of input on an empty line, else Enter
-        outcome = line.length == 0 ? Outcome::INPUT_ENDED : emacs_key(state, '\r');
-        break;
-    default:
-        if (motion(state, key, count, false, &to, &inclusive))
+    case Command::INSERT_COMMENT: return insert_comment(state);
+    case Command::EMACS_EDITING_MODE: vi.on = false; break;
+    case Command::VI_EDITING_MODE: enter_vi_mode(state); break;
+    case Command::VI_UNIX_WORD_RUBOUT: command_rubout(state); break;
+    case Command::VI_EOF_MAYBE:  // the end of input on an empty line, else Enter
+        return line.length == 0 ? Outcome::INPUT_ENDED : emacs_in_command_mode(state, Command::ACCEPT_LINE, '\r');
+    case Command::BACKWARD_CHAR: case Command::FORWARD_CHAR: case Command::BEGINNING_OF_LINE:
+    case Command::END_OF_LINE: case Command::VI_FIRST_PRINT: case Command::VI_BACK_TO_INDENT:
+    case Command::VI_COLUMN: case Command::VI_MATCH: case Command::VI_NEXT_WORD: case Command::VI_FORWARD_WORD:
+    case Command::VI_FWORD: case Command::VI_FORWARD_BIGWORD: case Command::VI_F_BIG_WORD:
+    case Command::VI_PREV_WORD: case Command::VI_BACKWARD_WORD: case Command::VI_BWORD:
+    case Command::VI_BACKWARD_BIGWORD: case Command::VI_B_BIG_WORD: case Command::VI_END_WORD:
+    case Command::VI_EWORD: case Command::VI_END_BIGWORD: case Command::VI_E_BIG_WORD:
+        if (motion(state, as, count, false, &to, &inclusive))
             move_to(state, to);
-        else if (key != '%')
+        else if (as != '%')
             state.bell = true;
         break;
+    // vi's functions that the tool has no code for yet ring, as readline's
+    // bash's own (v) and an unbound key do.
+    case Command::UNBOUND: case Command::VI_SET_MARK: case Command::VI_GOTO_MARK: case Command::VI_TILDE_EXPAND:
+    case Command::VI_YANK_ARG: case Command::VI_YANK_POP: case Command::VI_COMPLETE: case Command::VI_OVERSTRIKE:
+    case Command::VI_OVERSTRIKE_DELETE: case Command::VI_ARG_DIGIT: case Command::VI_MOVEMENT_MODE:
+        state.bell = true;
+        break;
+    default: return emacs_in_command_mode(state, command, key);
     }
+    return Outcome::GOES_ON;
+}
+
+Outcome command_key(EditState &state, int key) {
+    ViState &vi = state.vi;
+    if (vi.waiting != 0)
+        return waited_key(state, key);
+    // '.' plays vi's own keys again, as readline binds them.
+    Binding binding;
+    if (vi.op == 0 && vi.replaying)
+        binding.command = key >= 0 && key < 0x100 ? vi_command_default(char(key)) : Command::UNBOUND;
+    else if (vi.op == 0)
+        binding = bound_to(vi, Keymap::VI_COMMAND, key);
+    // A count's digits: those bound to vi-arg-digit, and once it has begun
+    // (or after an operator) any digit, 0 too.
+    bool digit = key >= '0' && key <= '9' &&
+                 ((key != '0' && (vi.op != 0 || binding.command == Command::VI_ARG_DIGIT)) || vi.count > 0);
+    // Past the end until the next command is done.
+    if (vi.op == 0 && !digit)
+        vi.past_end = false;
+    if (digit) {
+        record(vi, key);
+        vi.count = vi.count < 100000 ? vi.count * 10 + (key - '0') : vi.count;
+        return Outcome::GOES_ON;
+    }
+    int as = vi.op != 0 ? key : acting_key(binding.command, key);
+    if (vi.op == 0 && is_change(as))
+        start_recording(vi, as, vi.count);
+    else
+        record(vi, as != 0 ? as : key);
+    int count = vi.count > 0 ? vi.count : 1;
+    if (vi.op != 0) {
+        motion_after_operator(state, key, count);
+        return Outcome::GOES_ON;
+    }
+    if (play_macro(state, binding)) {
+        reset_command(vi);
+        return Outcome::GOES_ON;
+    }
+    Outcome outcome = command_function(state, binding.command, as, key, count, vi.count > 0);
+    // An operator or a search that waits for what follows.
+    if (binding.command != Command::VI_REDO && (vi.op != 0 || vi.waiting != 0))
+        return outcome;
     if (vi.command && !vi.past_end)
         clamp_cursor(state);
     reset_command(vi);
@@ -1246,6 +1422,10 @@ bool vi_setting(ViState &vi, const char *name, std::size_t name_length, const ch
         return false;
     }
     return true;
+}
+
+Keymap keymap_in_force(const ViState &vi) {
+    return !vi.on ? Keymap::EMACS : vi.command ? Keymap::VI_COMMAND : Keymap::VI_INSERT;
 }
 
 const char *vi_prompt(const ViState &vi, const char *prompt) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "keymap.h"
 #include "vi_state.h"
 
 struct EditState;
@@ -23,5 +24,7 @@ enum class Outcome;
 // emacs-mode-string; false for any other name.
 bool vi_setting(ViState &vi, const char *name, std::size_t name_length, const char *value,
                 std::size_t value_length);
+// The keymap that keys go to: emacs, or vi's insert or command mode's.
+Keymap keymap_in_force(const ViState &vi);
 
 #endif

@@ -25,6 +25,9 @@ struct ViState {
     // (or the lone Esc, until keyseq-timeout passes).
     char escape[16];
     std::size_t escape_length = 0;
+    // The whole sequence of the terminal's key being done, kept in escape
+    // meanwhile, for the key's binding in the mode's keymap (0: none).
+    std::size_t key_sequence_length = 0;
     // R: typed characters take the place of those under the cursor; what
     // they took the place of, for Backspace to put back.
     bool replacing = false;
