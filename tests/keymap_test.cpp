@@ -203,4 +203,47 @@ TEST(Keymap, BindingsTakeThePlaceOfTheDefaults) {
     EXPECT_EQ(binding.command, Command::TRANSPOSE_CHARS);
 }
 
+// Many thousands of bindings, as a large inputrc makes them (the tables
+// grow many times over): each sequence finds its own, the sequences they
+// go on from are prefixes, and a sequence bound to nothing again is no
+// binding, nor a prefix of the ones it began.
+TEST(Keymap, ManyBindingsEachFoundAndUnbound) {
+    reset_keymaps();
+    auto sequence = [](int i) {
+        return std::string("\x18") + char('a' + i % 26) + char('a' + i / 26 % 26) + char('a' + i / 676 % 26) +
+               char('a' + i / 17576);
+    };
+    const int count = 40000;
+    for (int i = 0; i < count; ++i) {
+        std::string text = "m" + std::to_string(i), keys = sequence(i);
+        ASSERT_TRUE(bind_macro(Keymap::EMACS, keys.data(), keys.size(), text.data(), text.size())) << i;
+    }
+    Binding binding;
+    for (int i = 0; i < count; i += 7) {
+        std::string keys = sequence(i);
+        ASSERT_EQ(look_up(keys.data(), keys.size(), &binding), Match::BOUND) << i;
+        ASSERT_NE(binding.macro, nullptr);
+        EXPECT_EQ(std::string(binding.macro, binding.macro_length), "m" + std::to_string(i));
+        EXPECT_EQ(look_up(keys.data(), 3, &binding), Match::PREFIX) << i;
+    }
+    // Ctrl-X Ctrl-U is still readline's undo among them.
+    EXPECT_EQ(look_up("\x18\x15", 2, &binding), Match::BOUND);
+    EXPECT_EQ(binding.command, Command::UNDO);
+    // A binding of its own beginning, bound to nothing again: what it began
+    // no longer begins any; a sequence bound to nothing is no binding.
+    EXPECT_EQ(look_up("\x18~", 2, &binding), Match::NONE);
+    ASSERT_TRUE(bind_command(Keymap::EMACS, "\x18~~~", 4, Command::UPCASE_WORD));
+    EXPECT_EQ(look_up("\x18~", 2, &binding), Match::PREFIX);
+    ASSERT_TRUE(bind_command(Keymap::EMACS, "\x18~~~", 4, Command::UNBOUND));
+    EXPECT_EQ(look_up("\x18~~~", 4, &binding), Match::NONE);
+    EXPECT_EQ(look_up("\x18~", 2, &binding), Match::NONE);
+    std::string first = sequence(0);
+    ASSERT_TRUE(bind_command(Keymap::EMACS, first.data(), first.size(), Command::UNBOUND));
+    EXPECT_EQ(look_up(first.data(), first.size(), &binding), Match::NONE);
+    EXPECT_EQ(look_up(first.data(), 4, &binding), Match::PREFIX);  // \x18aaab goes on from it
+    reset_keymaps();
+    EXPECT_EQ(look_up(sequence(5).data(), 5, &binding), Match::NONE);
+    EXPECT_EQ(look_up("\x18", 1, &binding), Match::PREFIX);
+}
+
 }  // namespace

@@ -420,8 +420,8 @@ struct Bound {
     Binding binding;
 };
 
-// Every binding, with its whole sequence: a few hundred, looked over in
-// turn at each typed byte, which costs nothing beside drawing the line.
+// Every binding, with its whole sequence, in the order bound (the order
+// dump-functions lists them in).
 struct Keymaps {
     Bound *bound = nullptr;
     std::size_t count = 0;
@@ -430,6 +430,119 @@ struct Keymaps {
 };
 Keymaps keymaps;
 
+// Two tables of open addressing over the bindings, so that a key costs the
+// same to bind and to look up however many are bound (an inputrc may bind
+// hundreds of thousands): each binding's place in `keymaps` by its
+// sequence, and each sequence that bound ones (bound to something) go on
+// from, the empty one too, with their number. Each table's room is a power
+// of two, at most half of it taken.
+struct Place {
+    std::size_t index = 0;  // in keymaps.bound, plus one; 0: free
+};
+struct Prefix {
+    Keymap keymap = Keymap::EMACS;
+    std::size_t length = 0;
+    char sequence[SEQUENCE_SIZE];
+    std::size_t count = 0;  // the bindings that go on from it
+    bool taken = false;     // a prefix counted down to 0 stays taken until the table grows
+};
+struct Tables {
+    Place *places = nullptr;
+    std::size_t place_room = 0;
+    Prefix *prefixes = nullptr;
+    std::size_t prefix_room = 0, prefixes_taken = 0;
+};
+Tables tables;
+
+std::size_t hash_of(Keymap keymap, const char *sequence, std::size_t length) {
+    std::size_t hash = 14695981039346656037ull ^ std::size_t(keymap);
+    for (std::size_t i = 0; i < length; ++i)
+        hash = (hash ^ (unsigned char)sequence[i]) * 1099511628211ull;
+    return hash;
+}
+
+bool same(const Bound &bound, Keymap keymap, const char *sequence, std::size_t length) {
+    return bound.keymap == keymap && bound.length == length && std::memcmp(bound.sequence, sequence, length) == 0;
+}
+
+// The slot of the binding of this sequence, or the free slot where it would go.
+Place &place_of(Keymap keymap, const char *sequence, std::size_t length) {
+    std::size_t mask = tables.place_room - 1;
+    for (std::size_t at = hash_of(keymap, sequence, length) & mask;; at = (at + 1) & mask) {
+        Place &place = tables.places[at];
+        if (place.index == 0 || same(keymaps.bound[place.index - 1], keymap, sequence, length))
+            return place;
+    }
+}
+
+Prefix &prefix_of(Keymap keymap, const char *sequence, std::size_t length) {
+    std::size_t mask = tables.prefix_room - 1;
+    for (std::size_t at = hash_of(keymap, sequence, length) & mask;; at = (at + 1) & mask) {
+        Prefix &prefix = tables.prefixes[at];
+        if (!prefix.taken ||
+            (prefix.keymap == keymap && prefix.length == length && std::memcmp(prefix.sequence, sequence, length) == 0))
+            return prefix;
+    }
+}
+
+// Room for one more binding in the places, and for its prefixes.
+bool make_room() {
+    if (2 * (keymaps.count + 1) > tables.place_room) {
+        std::size_t room = tables.place_room == 0 ? 2048 : tables.place_room * 2;
+        auto *places = static_cast<Place *>(std::calloc(room, sizeof(Place)));
+        if (places == nullptr)
+            return false;
+        std::free(tables.places);
+        tables.places = places;
+        tables.place_room = room;
+        for (std::size_t i = 0; i < keymaps.count; ++i) {
+            const Bound &b = keymaps.bound[i];
+            place_of(b.keymap, b.sequence, b.length).index = i + 1;
+        }
+    }
+    if (2 * (tables.prefixes_taken + SEQUENCE_SIZE) > tables.prefix_room) {
+        std::size_t room = tables.prefix_room == 0 ? 1024 : tables.prefix_room * 2;
+        auto *prefixes = static_cast<Prefix *>(std::calloc(room, sizeof(Prefix)));
+        if (prefixes == nullptr)
+            return false;
+        Prefix *old = tables.prefixes;
+        std::size_t old_room = tables.prefix_room;
+        tables.prefixes = prefixes;
+        tables.prefix_room = room;
+        tables.prefixes_taken = 0;
+        for (std::size_t i = 0; i < old_room; ++i)
+            if (old[i].count > 0) {
+                prefix_of(old[i].keymap, old[i].sequence, old[i].length) = old[i];
+                ++tables.prefixes_taken;
+            }
+        std::free(old);
+    }
+    return true;
+}
+
+bool bound_to_something(const Binding &binding) {
+    return binding.command != Command::UNBOUND || binding.macro != nullptr;
+}
+
+// Each sequence that this one goes on from (the empty one first) counted
+// once more, or once less.
+void count_prefixes(const Bound &bound, bool more) {
+    for (std::size_t length = 0; length < bound.length; ++length) {
+        Prefix &prefix = prefix_of(bound.keymap, bound.sequence, length);
+        if (!prefix.taken) {
+            prefix.taken = true;
+            prefix.keymap = bound.keymap;
+            prefix.length = length;
+            std::memcpy(prefix.sequence, bound.sequence, length);
+            ++tables.prefixes_taken;
+        }
+        if (more)
+            ++prefix.count;
+        else
+            --prefix.count;
+    }
+}
+
 void forget(Bound &bound) {
     std::free(const_cast<char *>(bound.binding.macro));
     bound.binding = Binding{};
@@ -437,15 +550,18 @@ void forget(Bound &bound) {
 
 // Binds the whole sequence: in place of a binding of the same sequence.
 bool bind_whole(Keymap keymap, const char *sequence, std::size_t length, const Binding &binding) {
-    if (length == 0 || length > SEQUENCE_SIZE)
+    if (length == 0 || length > SEQUENCE_SIZE || !make_room())
         return false;
-    for (std::size_t i = 0; i < keymaps.count; ++i) {
-        Bound &bound = keymaps.bound[i];
-        if (bound.keymap == keymap && bound.length == length && std::memcmp(bound.sequence, sequence, length) == 0) {
-            forget(bound);
-            bound.binding = binding;
-            return true;
-        }
+    Place &place = place_of(keymap, sequence, length);
+    if (place.index > 0) {
+        Bound &bound = keymaps.bound[place.index - 1];
+        if (bound_to_something(bound.binding))
+            count_prefixes(bound, false);
+        forget(bound);
+        bound.binding = binding;
+        if (bound_to_something(binding))
+            count_prefixes(bound, true);
+        return true;
     }
     if (keymaps.count == keymaps.room) {
         std::size_t room = keymaps.room == 0 ? 512 : keymaps.room * 2;
@@ -460,6 +576,9 @@ bool bind_whole(Keymap keymap, const char *sequence, std::size_t length, const B
     std::memcpy(bound.sequence, sequence, length);
     bound.length = length;
     bound.binding = binding;
+    place.index = keymaps.count;
+    if (bound_to_something(binding))
+        count_prefixes(bound, true);
     return true;
 }
 
@@ -579,6 +698,11 @@ void reset_keymaps() {
     for (std::size_t i = 0; i < keymaps.count; ++i)
         forget(keymaps.bound[i]);
     keymaps.count = 0;
+    for (std::size_t i = 0; i < tables.place_room; ++i)
+        tables.places[i] = Place{};
+    for (std::size_t i = 0; i < tables.prefix_room; ++i)
+        tables.prefixes[i] = Prefix{};
+    tables.prefixes_taken = 0;
     make_defaults();
 }
 
@@ -594,21 +718,16 @@ Match look_up_in(Keymap keymap, const char *sequence, std::size_t length, Bindin
     if (typed > 0 && length == 0)
         return Match::NONE;
     keymap = top(keymap);
-    bool bound = false, prefix = false;
-    for (std::size_t i = 0; i < keymaps.count; ++i) {
-        const Bound &b = keymaps.bound[i];
-        if (b.keymap != keymap || b.length < length || std::memcmp(b.sequence, whole, length) != 0)
-            continue;
-        // Bound to nothing is no binding.
-        if (b.binding.command == Command::UNBOUND && b.binding.macro == nullptr)
-            continue;
-        if (b.length == length) {
+    // Bound to nothing is no binding.
+    bool bound = false;
+    if (length > 0) {
+        const Place &place = place_of(keymap, whole, length);
+        if (place.index > 0 && bound_to_something(keymaps.bound[place.index - 1].binding)) {
             bound = true;
-            *binding = b.binding;
-        } else {
-            prefix = true;
+            *binding = keymaps.bound[place.index - 1].binding;
         }
     }
+    bool prefix = prefix_of(keymap, whole, length).count > 0;
     return bound && prefix ? Match::BOUND_AND_PREFIX : bound ? Match::BOUND : prefix ? Match::PREFIX : Match::NONE;
 }
 
