@@ -333,6 +333,30 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          {"a\x07" "b"}, "a", 1},
         {"Ctrl-V in a search: a CR into the text, entering nothing", "a\x16\rb\r\x12\x16\r\x0b", {"a\rb"}, "a",
          1},
+        // Alt-P and Alt-N as readline's emacs mode has them: the line found
+        // shown in place of the line shown, whose place in the history
+        // stays, and the line being typed given up; nothing found, that
+        // line back (its undo with it), the place again kept.
+        {"Alt-N not found on a recalled line: the line being typed back", "-0 \r\x1bOA\x1bn.\r", {"-0 "}, "", 0},
+        {"Alt-N not found after Alt-<: the same", "3f\r\x1b<\x1bney\r", {"3f"}, "", 0},
+        {"Alt-N not found after a search back: the same", "2e0\r\x12" "2 \x1bny\r", {"2e0"}, "", 0},
+        {"Alt-P not found on a recalled line: the typing's undo comes back with it", "ab\rcd\rW" + UP + "Q" + UP +
+         "\x1bpq\r\x1f", {"ab", "cd"}, "", 0},
+        {"Alt-P not found on a recalled line, then Down: the line shown stays", "ab\rcd" + UP + "\x1bpx\rZ" + DOWN,
+         {"ab"}, "Zcd", 1},
+        {"Alt-P found: no next line for Ctrl-O", "1/\r\x1bp/\r2e \x0f", {"1/", "12e /"}, "", 0},
+        {"Alt-P found, then Alt->: the line found stays, the cursor kept", "az/d\r\x1bpz\r\x1b>", {"az/d"}, "az/d",
+         1},
+        {"Alt-P found from a recalled line, then Up and Down: the line found", "ab\rcd\r" + UP + "\x1bpa\r" + UP +
+         DOWN, {"ab", "cd"}, "ab", 2},
+        {"Alt-N found from the oldest line, then to the end: the last line shown stays", "ab\rcd\ref\r" + UP + UP +
+         UP + "\x1bn" "c\rZ" + DOWN + DOWN + DOWN, {"ab", "cd", "ef"}, "ef", 2},
+        {"Alt-P with no text after one that failed: from where that one began", "\x1bn-\ry-\r\x1bp\r", {"y-"}, "",
+         0},
+        {"undo after Alt-P: the text searched for, the cursor at its end", "xab\r\x1bpab\r\x02\x1f", {"xab"}, "ab",
+         2},
+        {"undo after Alt-P with no text: an empty line", "a1\ra2\r\x1bpa\r\x1bp\r\x1f", {"a1", "a2"}, "", 0},
+        {"Alt-P leaves the mark after the match", K("xya\rxy\x00\x01\x1bpa\r\x18\x18"), {"xya"}, "xya", 3},
     };
     for (const Case &c : cases) {
         Edited edited = type_keys(c.keys);

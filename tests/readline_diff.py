@@ -222,6 +222,19 @@ FOUND = [
     # A search on that finds nothing from a recalled line (readline 8.3
     # moves the cursor; see CHANGES).
     ["1y", "|", "C-p", "C-s", "y3", "Up", "20-e", "|"],
+    # Alt-N finding nothing from a recalled line: the line being typed back,
+    # the place in the history kept (after Up, Alt-< and a search back).
+    ["-0 ", "|", "SS3-Up", 'M-n "." Enter', "|"],
+    ["3f", "|", "M-<", 'M-n "ey" Enter', "|"],
+    ["2e0", "|", "C-r", "2 ", 'M-n "y" Enter', "|"],
+    # Alt-P finding a line: the place in the history kept (Ctrl-O has no
+    # line after it), the line being typed given up (Alt-> keeps the line).
+    ["1/", "|", 'M-p "/" Enter', "2e ", "C-o", "|"],
+    ["az/d", "|", 'M-p "d" Enter', "M->", "|"],
+    # Alt-P with no text after a failed one: from where that one began.
+    ['M-n "-" Enter', "y-", "|", 'M-p "" Enter', "|"],
+    # Undo after Alt-P: the text searched for, the cursor at its end.
+    ["xab", "|", 'M-p "ab" Enter', "C-b", "C-_", "Z", "|"],
 ]
 
 

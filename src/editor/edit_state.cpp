@@ -111,7 +111,34 @@ void drop_step(Undo &undo, int from) {
                  sizeof undo.step_typed_end[0] * std::size_t(after));
     std::memmove(undo.cursor_after + from, undo.cursor_after + from + 1,
                  sizeof undo.cursor_after[0] * std::size_t(after));
+    std::memmove(undo.whole_line + from, undo.whole_line + from + 1, sizeof undo.whole_line[0] * std::size_t(after));
     --undo.count;
+}
+
+// The step at `step` taken out. Where it was the newest, the one before
+// it, now the newest, holds its typing again as it stood (a step of another
+// line taken out leaves the newest step's typing as it is).
+void give_up_step(Undo &undo, int step) {
+    drop_step(undo, step);
+    if (step == undo.count) {
+        undo.typed_start = step > 0 ? undo.step_typed_start[step - 1] : 0;
+        undo.typed_end = step > 0 ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
+    }
+}
+
+// Every step of history line `index` taken out, its text replaced whole by
+// a line that brings no undo of its own; and the steps of one line made
+// another's, its text and undo shown in that line's place.
+void give_up_steps_of(Undo &undo, int index) {
+    for (int step = undo.count - 1; step >= 0; --step)
+        if (undo.line_of[step] == index)
+            give_up_step(undo, step);
+}
+
+void move_steps(Undo &undo, int from, int to) {
+    for (int step = 0; step < undo.count; ++step)
+        if (undo.line_of[step] == from)
+            undo.line_of[step] = to;
 }
 
 void remember_for_undo(EditState &state) {
@@ -127,6 +154,7 @@ void remember_for_undo(EditState &state) {
     undo.length[undo.count] = line.length;
     undo.cursor[undo.count] = line.cursor;
     undo.cursor_after[undo.count] = line.cursor;
+    undo.whole_line[undo.count] = false;
     undo.line_of[undo.count] = state.history.recalled;
     ++undo.count;
     undo.typed_end = Undo::NO_TYPING;
@@ -190,7 +218,9 @@ void undo_change(EditState &state) {
     const char *restored = undo.text[step];
     std::size_t restored_length = undo.length[step], cursor = undo.cursor[step], after = undo.cursor_after[step];
     bool newest = step == undo.count - 1;
-    if (typed_end_of(undo, step) != Undo::NO_TYPING) {
+    if (undo.whole_line[step]) {
+        cursor = restored_length;
+    } else if (typed_end_of(undo, step) != Undo::NO_TYPING) {
         cursor = newest ? undo.typed_start : undo.step_typed_start[step];
     } else if (restored_length > line.length) {
         std::size_t cut = restored_length - line.length;
@@ -206,14 +236,7 @@ void undo_change(EditState &state) {
     std::memcpy(line.text, restored, restored_length);
     line.length = restored_length;
     line.cursor = cursor;
-    drop_step(undo, step);
-    // Where the newest step was undone, the one before it, now the newest,
-    // holds its typing again as it stood (a step of another line undone
-    // leaves the newest step's typing as it is).
-    if (step == undo.count) {
-        undo.typed_start = step > 0 ? undo.step_typed_start[step - 1] : 0;
-        undo.typed_end = step > 0 ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
-    }
+    give_up_step(undo, step);
 }
 
 // Whether a byte typed at the cursor goes on in the newest step of the
@@ -586,12 +609,51 @@ void history_search(EditState &state, int direction) {
     state.bell = true;
 }
 
+// A line found by Alt-P or Alt-N, as readline's emacs mode shows it: in
+// place of the line shown, whose place in the history stays (a search with
+// no text goes on from the line found); the line being typed, kept since
+// the search began, given up; the line's undo begun anew, with one step
+// back to the text typed for the search (none, where it searched again),
+// which readline typed in the line. The cursor at the match, the mark
+// after it; at the match's start, the mark at the line's end.
+void show_found(EditState &state, int index, std::size_t at, std::size_t typed) {
+    History &history = state.history;
+    Line &line = state.line;
+    Keying &keying = state.keying;
+    give_up_steps_of(state.undo, history.recalled);
+    give_up_steps_of(state.undo, history.count);
+    set_line(line, keying.search_text, typed);
+    remember_for_undo(state);
+    state.undo.whole_line[state.undo.count - 1] = true;
+    std::size_t length;
+    const char *text = line_as_shown(history, index, &length);
+    set_line(line, text, length);
+    line.cursor = at;
+    state.mark = at > 0 ? at + keying.search_length : line.length;
+    drop_typed_line(history);
+    keying.last_search_at = index;
+}
+
+// Alt-P or Alt-N finding nothing: readline puts the line being typed back
+// as it was kept, with its undo, in place of the line shown, whose place
+// in the history stays; the cursor at its start.
+void show_typed_line(EditState &state) {
+    History &history = state.history;
+    if (history.recalled != history.count) {
+        give_up_steps_of(state.undo, history.recalled);
+        move_steps(state.undo, history.count, history.recalled);
+    }
+    take_typed_line(history, state.line);
+    state.line.cursor = 0;
+    state.bell = true;
+}
+
 // Alt-P and Alt-N's search: the line before (after) the line `from` that
 // holds the text, the cursor where it stands there (its last place looking
-// back, its first looking on); where none does, the
-// line shown stays, the cursor at its start too, as readline leaves it.
-void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards, int from) {
-    History &history = state.history;
+// back, its first looking on); `typed` the length of the text typed for it.
+void search_history_for(EditState &state, const char *text, std::size_t text_length, std::size_t typed,
+                        bool backwards, int from) {
+    const History &history = state.history;
     int direction = backwards ? -1 : 1;
     for (int index = from + direction; index >= 0 && index < history.count; index += direction) {
         std::size_t length;
@@ -600,15 +662,12 @@ void search_history_for(EditState &state, const char *text, std::size_t text_len
         for (std::size_t i = 0; i + text_length <= length; ++i) {
             std::size_t at = backwards ? length - text_length - i : i;
             if (std::memcmp(line + at, text, text_length) == 0) {
-                recall(history, state.line, index);
-                state.line.cursor = at;
-                state.keying.last_search_at = index;
+                show_found(state, index, at, typed);
                 return;
             }
         }
     }
-    state.line.cursor = 0;
-    state.bell = true;
+    show_typed_line(state);
 }
 
 // Alt-Ctrl-Y: the count-th word (the first without an argument) of the
@@ -923,6 +982,7 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::HISTORY_SEARCH_FORWARD: history_search(state, 1); break;
     case Command::NON_INCREMENTAL_REVERSE_SEARCH_HISTORY:
     case Command::NON_INCREMENTAL_FORWARD_SEARCH_HISTORY:
+        keep_typed_line(history, line);
         keep_edit(history, line);
         state.keying.typing_search = true;
         state.keying.search_backwards = command == Command::NON_INCREMENTAL_REVERSE_SEARCH_HISTORY;
@@ -1270,7 +1330,8 @@ Outcome search_text_byte(EditState &state, int byte) {
         // readline leaves the line empty (its text kept in the history, as
         // an edit of the line), the cursor at its start.
         int from = state.history.recalled;
-        if (keying.search_length == 0) {
+        std::size_t typed = keying.search_length;
+        if (typed == 0) {
             if (keying.last_search_length == 0) {
                 state.line.length = state.line.cursor = 0;
                 state.bell = true;
@@ -1280,10 +1341,13 @@ Outcome search_text_byte(EditState &state, int byte) {
             keying.search_length = keying.last_search_length;
             if (keying.last_search_at >= 0 && keying.last_search_at <= state.history.count)
                 from = keying.last_search_at;
+        } else {
+            // A text given: the search stands where it begins, found or not.
+            keying.last_search_at = from;
         }
         std::memcpy(keying.last_search, keying.search_text, keying.search_length);
         keying.last_search_length = keying.search_length;
-        search_history_for(state, keying.search_text, keying.search_length, keying.search_backwards, from);
+        search_history_for(state, keying.search_text, keying.search_length, typed, keying.search_backwards, from);
         return Outcome::GOES_ON;
     }
     if (byte == CTRL_G) {

@@ -55,6 +55,10 @@ struct Undo {
     // The cursor just after each step's change: where what it took out
     // stood, or just after what it put in, for where its undo leaves it.
     std::size_t cursor_after[STEPS] = {};
+    // The step's change put another line's text in place of the whole
+    // line: its undo leaves the cursor at the end of the line it puts back,
+    // as readline puts the old text back whole.
+    bool whole_line[STEPS] = {};
 };
 
 // What the keys being read have begun: a sequence not yet whole (its

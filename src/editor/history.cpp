@@ -39,20 +39,55 @@ const char *line_as_shown(const History &history, int index, std::size_t *length
     return history_line(history, index);
 }
 
-void keep_edit(History &history, const Line &line) {
-    int slot = edit_of(history, history.recalled);
+namespace {
+
+void keep_as_edit(History &history, int index, const Line &line) {
+    int slot = edit_of(history, index);
     if (slot < 0 && history.edit_count < History::EDITS)
         slot = history.edit_count++;
     if (slot < 0)
         return;
-    history.edited[slot] = history.recalled;
+    history.edited[slot] = index;
     std::memcpy(history.edits[slot], line.text, line.length);
     history.edit_length[slot] = line.length;
+}
+
+}  // namespace
+
+void keep_edit(History &history, const Line &line) {
+    keep_as_edit(history, history.recalled, line);
+}
+
+void keep_typed_line(History &history, const Line &line) {
+    if (history.recalled == history.count || edit_of(history, history.count) < 0)
+        keep_as_edit(history, history.count, line);
+}
+
+void drop_typed_line(History &history) {
+    int slot = edit_of(history, history.count);
+    if (slot < 0)
+        return;
+    --history.edit_count;
+    history.edited[slot] = history.edited[history.edit_count];
+    std::memcpy(history.edits[slot], history.edits[history.edit_count], history.edit_length[history.edit_count]);
+    history.edit_length[slot] = history.edit_length[history.edit_count];
+}
+
+void take_typed_line(History &history, Line &line) {
+    int slot = edit_of(history, history.count);
+    if (slot < 0)
+        return;
+    set_line(line, history.edits[slot], history.edit_length[slot]);
+    drop_typed_line(history);
 }
 
 void recall(History &history, Line &line, int index) {
     if (index < 0 || index > history.count || index == history.recalled)
         return;
+    // Back, readline keeps the line shown as the one being typed where it
+    // has none kept (a non-incremental search gave it up).
+    if (index < history.recalled)
+        keep_typed_line(history, line);
     keep_edit(history, line);
     history.recalled = index;
     int slot = edit_of(history, index);
@@ -60,8 +95,8 @@ void recall(History &history, Line &line, int index) {
         set_line(line, history.edits[slot], history.edit_length[slot]);
     else if (index < history.count)
         set_line(line, history_line(history, index), history_length(history, index));
-    else
-        set_line(line, "", 0);
+    // At the end with no line being typed kept, the line shown stays, as
+    // readline's.
 }
 
 namespace {

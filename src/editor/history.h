@@ -80,6 +80,16 @@ void remember_line(History &history, const Line &line);
 void keep_edit(History &history, const Line &line);
 void recall(History &history, Line &line, int index);
 
+// The line being typed, kept while another is shown: kept from the line as
+// it is, where that is the line being typed or none is kept (as readline
+// keeps it on a move back or a non-incremental search); given up, as
+// readline's non-incremental search gives it up when it shows a line found
+// (the line shown then stays at the history's end); and put back in the
+// line, then given up, as that search puts it back when it finds nothing.
+void keep_typed_line(History &history, const Line &line);
+void drop_typed_line(History &history);
+void take_typed_line(History &history, Line &line);
+
 // Ctrl-R (backwards) or Ctrl-S: the search begun from the line as it is.
 void start_search(Search &search, History &history, Line &line, bool backwards);
 // A key while searching: true where the search took it (with *not_found
