@@ -357,6 +357,27 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          2},
         {"undo after Alt-P with no text: an empty line", "a1\ra2\r\x1bpa\r\x1bp\r\x1f", {"a1", "a2"}, "", 0},
         {"Alt-P leaves the mark after the match", K("xya\rxy\x00\x01\x1bpa\r\x18\x18"), {"xya"}, "xya", 3},
+        // The mark as readline leaves it: at the start of a word Alt-_ or
+        // Alt-Ctrl-Y put in, at the start of a line of the history shown
+        // (the line being typed come back to keeps it), at the line's end
+        // after Page Up or Page Down with text before the cursor.
+        {"Alt-_ leaves the mark at the start of the word put in", "ba\r.\x1b_\x18\x18", {"ba"}, ".ba", 1},
+        {"Alt-Ctrl-Y leaves the mark at the start of the word put in", "zb --a\r/1\x1b\x19\x18\x18", {"zb --a"},
+         "/1--a", 2},
+        {"Up leaves the mark at the line's start", K("abcd\rzzzz\x02\x02\x00\x01") + UP + "\x18\x18", {"abcd"},
+         "abcd", 0},
+        {"Down to the line being typed leaves the mark", K("abcd\rzzzz") + UP + K("\x02\x02\x00\x01") + DOWN +
+         "\x18\x18", {"abcd"}, "zzzz", 2},
+        {"Page Down finding nothing leaves the mark at the line's end", "-a\x1b[6~\x18\x18", {}, "-a", 2},
+        {"Page Up leaves the mark at the end of the line found", "xbc\rxq\x02\x1b[5~\x18\x18", {"xbc"}, "xbc", 3},
+        // Alt-_ given an argument is Alt-Ctrl-Y, and again goes back with
+        // the same count; a count below 0 counts from the word before the
+        // last, as readline counts it.
+        {"Alt-3 Alt-_: the word of that count, none here", "a b c\rxy\x1b" "3\x1b_", {"a b c"}, "xy", 2},
+        {"Alt-minus Alt-Ctrl-Y: the word before the last", "a b c\rxy\x1b-\x1b\x19", {"a b c"}, "xyb", 3},
+        {"Alt-minus 3 Alt-Ctrl-Y: two words further back", "a b c d e\r\x1b-3\x1b\x19", {"a b c d e"}, "b", 1},
+        {"Alt-minus Alt-_ again: the same count on the line before", "a b\rc d\rx\x1b-\x1b_\x1b_", {"a b", "c d"},
+         "xa", 2},
     };
     for (const Case &c : cases) {
         Edited edited = type_keys(c.keys);

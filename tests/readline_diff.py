@@ -235,6 +235,15 @@ FOUND = [
     ['M-n "-" Enter', "y-", "|", 'M-p "" Enter', "|"],
     # Undo after Alt-P: the text searched for, the cursor at its end.
     ["xab", "|", 'M-p "ab" Enter', "C-b", "C-_", "Z", "|"],
+    # The mark at the start of the word Alt-_ or Alt-Ctrl-Y put in, and at
+    # the line's end after a Page Down that finds nothing.
+    ["ba", "|", ".", "M-_", "C-x C-x", "/bax文", "|"],
+    ["zb ", "--a", "|", "/1文", "M-C-y", "C-x C-x", "e", "|"],
+    ["-a", "PgDn", "C-x C-x", "/ ", "|"],
+    # Alt-_ given an argument takes the word of that count (none here);
+    # Alt-minus Alt-Ctrl-Y the word before the last.
+    ["a b c", "|", "xy", "M-3", "M-_", "|"],
+    ["a b c", "|", "xy", "M--", "M-C-y", "|"],
 ]
 
 

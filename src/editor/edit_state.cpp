@@ -254,6 +254,36 @@ bool goes_on_typing(EditState &state, unsigned char byte) {
     return byte < 0x80 && typed_end_of(undo, step) - start < 20;
 }
 
+// The count-th word of a line, its words parted by white space (0 the
+// first): false where it has none. A count below 0 counts from the end,
+// as readline counts it: -1 the word before the last.
+bool nth_word(const char *text, std::size_t length, int count, std::size_t *start, std::size_t *end) {
+    int words = 0;
+    for (std::size_t at = 0; at < length;) {
+        while (at < length && is_white_space((unsigned char)text[at]))
+            ++at;
+        if (at < length)
+            ++words;
+        while (at < length && !is_white_space((unsigned char)text[at]))
+            ++at;
+    }
+    int index = count < 0 ? words + count - 1 : count;
+    if (index < 0 || index >= words)
+        return false;
+    std::size_t at = 0;
+    for (int word = 0;; ++word) {
+        while (is_white_space((unsigned char)text[at]))
+            ++at;
+        *start = at;
+        while (at < length && !is_white_space((unsigned char)text[at]))
+            ++at;
+        if (word == index)
+            break;
+    }
+    *end = at;
+    return true;
+}
+
 // Where the last word of a line begins, as the tool reads its paths: a
 // word in quotes is whole, from its opening quote to the one that closes
 // it (the four bytes '\'' in single quotes one apostrophe), and the word
@@ -287,12 +317,28 @@ std::size_t last_word_start(const char *text, std::size_t length) {
     return start;
 }
 
-// Alt-.: the last word of the line before, put in at the cursor; again at
-// once, the last word of the line before that, in its place. Each word put
-// in is an undo step of its own; again, the word before is taken out as its
-// undo takes it out, so that undo then goes back past it, and typing before
-// it goes on, as in readline.
-void insert_last_word(EditState &state) {
+// The word Alt-. takes from a line: its last, quotes and all, as the tool
+// reads its paths; where the first Alt-. of the run was given an argument,
+// the word of that count, as Alt-Ctrl-Y takes it (readline's yank-last-arg
+// given one is yank-nth-arg, again with the same count). False where the
+// line has none.
+bool word_to_take(const History &history, const char *text, std::size_t length, std::size_t *start,
+                  std::size_t *end) {
+    if (history.last_word_given)
+        return nth_word(text, length, history.last_word_count, start, end);
+    while (length > 0 && is_white_space((unsigned char)text[length - 1]))
+        --length;
+    *start = last_word_start(text, length);
+    *end = length;
+    return *start < length;
+}
+
+// Alt-.: the last word of the line before, put in at the cursor, the mark
+// at its start; again at once, the last word of the line before that, in
+// its place. Each word put in is an undo step of its own; again, the word
+// before is taken out as its undo takes it out, so that undo then goes
+// back past it, and typing before it goes on, as in readline.
+void insert_last_word(EditState &state, int count) {
     History &history = state.history;
     Line &line = state.line;
     // No line before the one shown.
@@ -306,6 +352,8 @@ void insert_last_word(EditState &state) {
         ++history.last_word_from;
     } else {
         history.last_word_from = 1;
+        history.last_word_given = state.keying.given;
+        history.last_word_count = count;
     }
     state.this_is_last_word = true;
     history.last_word_start = history.last_word_end = line.cursor;
@@ -327,15 +375,16 @@ void insert_last_word(EditState &state) {
         return;
     }
     // Edits to it count, as on the line it is when recalled.
-    std::size_t length = 0;
+    std::size_t length = 0, start = 0, end = 0;
     const char *text = line_as_shown(history, index, &length);
-    while (length > 0 && is_white_space((unsigned char)text[length - 1]))
-        --length;
-    std::size_t start = last_word_start(text, length);
+    if (!word_to_take(history, text, length, &start, &end))
+        start = end = 0;
     // Where nothing goes in (no word, or a full line), no step.
-    if (start < length && line.length + (length - start) < LINE_SIZE)
+    if (start < end && line.length + (end - start) < LINE_SIZE) {
         remember_for_undo(state);
-    insert(state, text + start, length - start);
+        state.mark = line.cursor;
+    }
+    insert(state, text + start, end - start);
     if (line.cursor > history.last_word_start) {
         history.last_word_end = line.cursor;
         state.undo.cursor_after[state.undo.count - 1] = line.cursor;
@@ -584,8 +633,20 @@ void insert_comment(EditState &state, bool argument) {
     line.cursor = line.length;
 }
 
+// A line shown by a move through the history: the mark at its start, as
+// readline sets it for a line of the history (the line being typed, come
+// back to, leaves the mark where it was).
+void show_history_line(EditState &state, int index) {
+    History &history = state.history;
+    int was = history.recalled;
+    recall(history, state.line, index);
+    if (history.recalled != was && history.recalled < history.count)
+        state.mark = 0;
+}
+
 // Page Up and Page Down: the line before (after) that begins with the text
-// before the cursor, the cursor kept.
+// before the cursor, the cursor kept, the mark at the line's end, found or
+// not. With nothing before the cursor, as Up and Down.
 void history_search(EditState &state, int direction) {
     History &history = state.history;
     Line &line = state.line;
@@ -597,15 +658,17 @@ void history_search(EditState &state, int direction) {
             length = 0;
         if (length >= prefix && std::memcmp(text, line.text, prefix) == 0 &&
             !(length == line.length && std::memcmp(text, line.text, length) == 0)) {
-            char kept[LINE_SIZE];
-            std::memcpy(kept, line.text, prefix);
-            recall(history, line, index);
+            show_history_line(state, index);
             // With nothing before the cursor, as previous-history: the
             // cursor at the line's end.
             line.cursor = prefix > 0 ? prefix : line.length;
+            if (prefix > 0)
+                state.mark = line.length;
             return;
         }
     }
+    if (prefix > 0)
+        state.mark = line.length;
     state.bell = true;
 }
 
@@ -671,7 +734,7 @@ void search_history_for(EditState &state, const char *text, std::size_t text_len
 }
 
 // Alt-Ctrl-Y: the count-th word (the first without an argument) of the
-// line before.
+// line before, the mark at its start.
 void yank_nth_arg(EditState &state, int count) {
     History &history = state.history;
     if (history.recalled == 0) {
@@ -680,25 +743,14 @@ void yank_nth_arg(EditState &state, int count) {
     }
     std::size_t length;
     const char *text = line_as_shown(history, history.recalled - 1, &length);
-    std::size_t starts[LINE_SIZE / 2], ends[LINE_SIZE / 2];
-    int words = 0;
-    for (std::size_t at = 0; at < length;) {
-        while (at < length && is_white_space((unsigned char)text[at]))
-            ++at;
-        if (at == length)
-            break;
-        starts[words] = at;
-        while (at < length && !is_white_space((unsigned char)text[at]))
-            ++at;
-        ends[words++] = at;
-    }
-    int index = count < 0 ? words + count : count;
-    if (index < 0 || index >= words) {
+    std::size_t start, end;
+    if (!nth_word(text, length, count, &start, &end)) {
         state.bell = true;
         return;
     }
     remember_for_undo(state);
-    insert(state, text + starts[index], ends[index] - starts[index]);
+    state.mark = state.line.cursor;
+    insert(state, text + start, end - start);
 }
 
 // Alt-&: a '~' that begins the word before the cursor as the home folder.
@@ -935,7 +987,7 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::MENU_COMPLETE: return count < 0 ? Outcome::MENU_COMPLETE_BACKWARD : Outcome::MENU_COMPLETE;
     case Command::MENU_COMPLETE_BACKWARD: return count < 0 ? Outcome::MENU_COMPLETE : Outcome::MENU_COMPLETE_BACKWARD;
     case Command::DUMP_FUNCTIONS: return state.keying.given ? Outcome::DUMP_FUNCTIONS_AS_INPUTRC : Outcome::DUMP_FUNCTIONS;
-    case Command::YANK_LAST_ARG: insert_last_word(state); break;
+    case Command::YANK_LAST_ARG: insert_last_word(state, count); break;
     case Command::YANK_NTH_ARG: yank_nth_arg(state, state.keying.given ? count : 1); break;
     case Command::TRANSPOSE_CHARS: transpose(state); break;
     case Command::TRANSPOSE_WORDS: transpose_words(state); break;
@@ -963,12 +1015,11 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::PREVIOUS_HISTORY:
     case Command::NEXT_HISTORY: {
         int steps = command == Command::PREVIOUS_HISTORY ? -count : count;
-        int index = std::max(0, std::min(history.count, history.recalled + steps));
-        recall(history, line, index);
+        show_history_line(state, std::max(0, std::min(history.count, history.recalled + steps)));
         break;
     }
-    case Command::BEGINNING_OF_HISTORY: recall(history, line, 0); break;
-    case Command::END_OF_HISTORY: recall(history, line, history.count); break;
+    case Command::BEGINNING_OF_HISTORY: show_history_line(state, 0); break;
+    case Command::END_OF_HISTORY: show_history_line(state, history.count); break;
     case Command::REVERSE_SEARCH_HISTORY:
     case Command::FORWARD_SEARCH_HISTORY:
         start_search(state.search, history, line, command == Command::REVERSE_SEARCH_HISTORY);

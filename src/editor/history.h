@@ -31,6 +31,10 @@ struct History {
     // Alt-.: how far back the last word came from, and where it stands.
     int last_word_from = 0;
     std::size_t last_word_start = 0, last_word_end = 0;
+    // The argument the first Alt-. of the run was given, where it was: the
+    // word of that count taken, not the last.
+    bool last_word_given = false;
+    int last_word_count = 0;
 };
 
 // Ctrl-R back and Ctrl-S on through this run's lines: the text typed so far
