@@ -476,6 +476,9 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"paste in Ctrl-R finds", "xyz\x0d" "abc\x0d\x12" + PASTE + "y" + PASTED + "\x0d", {"xyz", "abc", "xyz"}},
         {"undo after a paste", "6" + PASTE + "o9" + PASTED + "\x1f\x0d", {"6"}},
         {"undo after a paste with Chinese", PASTE + "Y\xe6\xa1\xa3" + PASTED + "\x1f\x0d", {""}},
+        {"typing just after a paste goes on in its step", PASTE + "/3b " + PASTED + "d\x1f\x0d", {""}},
+        {"a paste and the typing after it: 20 bytes to a step", PASTE + "abcdefghijklmnopqrs" + PASTED + "de\x1f\x0d",
+         {"abcdefghijklmnopqrsd"}},
         {"Esc [ split", "ab\x1b[" + PAUSE(7) + "DX\x0d", {"aXb"}},
         {"Esc [ 1 ; split", "ab cd\x1b[1;" + PAUSE(7) + "5DX\x0d", {"ab Xcd"}},
         {"Esc in a search, [D after", "\x12\x1b" + PAUSE(3) + "[D\x0d", {"[D"}},
@@ -613,6 +616,11 @@ TEST_F(Keys, CompletionsListedAndPutIn) {
         {"Alt-? lists, the cursor kept", K("bet\x02\x1b?"), "bet", 2, {"beta/", "beta.exe"}, 0},
         {"Alt-= of nothing rings", K("zz\x1b="), "zz", 2, {}, 1},
         {"Ctrl-X / lists too", K("x\x18/"), "x", 1, {"x y/"}, 0},
+        // After a completion that found nothing, as readline: a listing
+        // that finds one name puts it in as Tab does.
+        {"Alt-= after Alt-= found nothing puts the one name in", K("q\x1b=\x15" "alph\x1b="), "alpha/", 6, {}, 1},
+        {"Ctrl-X / after Tab found nothing: the same", K("q\t\x15" "alph\x18/"), "alpha/", 6, {}, 1},
+        {"Alt-= after a Tab that found names lists", K("q\t\x15" "al\t\x15" "alph\x1b="), "alph", 4, {"alpha/"}, 1},
         // As readline with mark-directories off, where a folder's '/' is no
         // undo step of its own: the cursor after the name as typed.
         {"Tab of a name it quotes, undone", K("x\t\x1f"), "x", 1, {}, 0},

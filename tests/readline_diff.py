@@ -244,6 +244,11 @@ FOUND = [
     # Alt-minus Alt-Ctrl-Y the word before the last.
     ["a b c", "|", "xy", "M-3", "M-_", "|"],
     ["a b c", "|", "xy", "M--", "M-C-y", "|"],
+    # Typing just after a paste goes on in the paste's undo step.
+    ['paste"/3b "', "d", "C-_", "|"],
+    # After a completion that found nothing, a listing that finds one name
+    # puts it in.
+    ["be", "|", "e1y-", "C-x /", "M-<", "C-x /", "|"],
 ]
 
 
@@ -402,9 +407,10 @@ def sequence(rng):
 
 
 # Keys that take the last word of a line before, and keys that put in what
-# completes the word at the cursor.
+# completes the word at the cursor (the listings too: after a completion
+# that found nothing, one that finds a single name puts it in).
 LAST_WORD = ("M-.", "M-_", "M-C-y")
-PUTS_IN_COMPLETIONS = ("Tab", "M-Esc", "M-/", "M-*")
+PUTS_IN_COMPLETIONS = ("Tab", "M-Esc", "M-/", "M-*", "M-=", "M-?", "C-x /")
 
 
 # The functions that move through the history or search it.

@@ -1308,7 +1308,14 @@ Outcome pasted_byte(EditState &state, int byte) {
             return Outcome::MORE;
         keying.pasting = false;
         keying.paste_end_length = 0;
-        state.undo.typed_end = Undo::NO_TYPING;
+        // Typing just after the paste goes on in its step, as readline
+        // counts the pasted bytes with the typed ones, 20 to a step.
+        Undo &undo = state.undo;
+        undo.typed_end = Undo::NO_TYPING;
+        if (keying.paste_step && !state.search.on && undo.count > 0) {
+            undo.typed_start = undo.cursor[undo.count - 1];
+            undo.typed_end = state.line.cursor;
+        }
         return state.search.on ? Outcome::GOES_ON : Outcome::PASTE_ENDS;
     }
     if (keying.paste_end_length == 0)

@@ -140,6 +140,9 @@ struct EditState {
     bool overwrite = false;
     // operate-and-get-next: the history line to show on the next line.
     int next_line = -1;
+    // The last completion (Tab, a listing, Alt-*) found no name, on this
+    // line or one before: readline's next listing that finds one puts it in.
+    bool completion_failed = false;
     // vi's modes and what its commands remember (vi.h); off in emacs mode.
     ViState vi;
 };
