@@ -182,7 +182,7 @@ def key_name(sequence):
 # and Ctrl-Q with Tab, Enter or a letter; Ctrl-] and Alt-Ctrl-] with a
 # character to look for; Alt-P and Alt-N with the text searched for and its
 # Enter (readline edits that text with every key of its own, where the tool
-# takes letters and Backspace); a paste with its text and its end, as a
+# takes text, Backspace, Ctrl-U and Ctrl-W); a paste with its text and its end, as a
 # paste begun takes every key after it, those that end the run too.
 KEYS = {}
 FUNCTIONS = {}
@@ -249,6 +249,10 @@ FOUND = [
     # After a completion that found nothing, a listing that finds one name
     # puts it in.
     ["be", "|", "e1y-", "C-x /", "M-<", "C-x /", "|"],
+    # Alt-V (do-lowercase-version) ends a search; Alt-N's text as Alt-N
+    # (its lower case) reads it, a control byte in it as text.
+    ["C-s", "M-V", "2e.1 ", "|"],
+    ["M-*", "M-N", "C-s", "|"],
 ]
 
 

@@ -1378,7 +1378,8 @@ Outcome next_byte_taken(EditState &state, int byte) {
 }
 
 // A byte of Alt-P's or Alt-N's text: Enter searches, Ctrl-G gives up,
-// Backspace takes a byte off; the text empty, the last one again.
+// Backspace takes a byte off, Ctrl-U all of them, Ctrl-W a word, as
+// readline edits it; the text empty, the last one again.
 Outcome search_text_byte(EditState &state, int byte) {
     Keying &keying = state.keying;
     if (byte == '\r' || byte == '\n') {
@@ -1416,7 +1417,16 @@ Outcome search_text_byte(EditState &state, int byte) {
             keying.typing_search = false;
         else
             --keying.search_length;
-    } else if (byte >= 0x20 && keying.search_length < sizeof keying.search_text) {
+    } else if (byte == CTRL_U) {
+        keying.search_length = 0;
+    } else if (byte == CTRL_W) {
+        std::size_t &length = keying.search_length;
+        while (length > 0 && is_white_space((unsigned char)keying.search_text[length - 1]))
+            --length;
+        while (length > 0 && !is_white_space((unsigned char)keying.search_text[length - 1]))
+            --length;
+    } else if (byte != ESC && byte >= 0 && keying.search_length < sizeof keying.search_text) {
+        // A control byte too is text here, as readline puts it in.
         keying.search_text[keying.search_length++] = char(byte);
     }
     return Outcome::GOES_ON;
@@ -1432,6 +1442,9 @@ Outcome run_binding(EditState &state, const Binding &binding) {
         return Outcome::GOES_ON;
     }
     if (binding.command == Command::DO_LOWERCASE_VERSION) {
+        // A function of its own: it ends a search, whatever the lower
+        // case key is bound to.
+        state.search.on = false;
         keying.sequence[keying.length - 1] = char(std::tolower(key));
         Binding lower;
         Match match = look_up(keying.sequence, keying.length, &lower);
