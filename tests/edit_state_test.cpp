@@ -180,6 +180,11 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         // Esc is a prefix, however long the next key takes.
         {"Esc, then b: a word back", "ab cd\x1b" "bX", "ab Xcd", 4},
         {"Ctrl-V Enter puts in a CR", "jepR\x16\rx", "jepR\rx", 6},
+        // Alt-U, Alt-L and Alt-C undone: the cursor at the end of the words
+        // they changed, and a step even where the case was so already.
+        {"Alt-C from a word's start undone", "ab cd\x01\x1b" "c\x1f", "ab cd", 2},
+        {"Alt-3 Alt-U undone", "ab cd ef\x01\x1b" "3\x1bu\x1f", "ab cd ef", 8},
+        {"Alt-L that changes nothing undone", "ab cd\x01\x1bl\x1f", "ab cd", 2},
     };
     for (const Case &c : cases) {
         Edited edited = type_keys(c.keys);

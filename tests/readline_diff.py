@@ -253,6 +253,8 @@ FOUND = [
     # (its lower case) reads it, a control byte in it as text.
     ["C-s", "M-V", "2e.1 ", "|"],
     ["M-*", "M-N", "C-s", "|"],
+    # Alt-C undone: the cursor at the end of the word it changed.
+    ["ab cd", "C-a", "M-c", "C-_", "Q", "|"],
 ]
 
 

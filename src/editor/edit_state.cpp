@@ -523,7 +523,10 @@ void change_case(EditState &state, int count, Case to) {
     }
     if (from == end)
         return;
+    // Undone, the cursor at the end of the words changed, as readline puts
+    // their text back.
     remember_for_undo(state);
+    state.undo.cursor[state.undo.count - 1] = end;
     bool in_word = false;
     for (std::size_t at = from; at < end; at = next_character(line, at)) {
         bool letter = is_letter(line, at);
@@ -1344,8 +1347,11 @@ Outcome run_key(EditState &state, Command command, int key) {
     Outcome outcome = run(state, command, key, count);
     // A key that changed nothing leaves no step, and the typing before it
     // goes on; but for Ctrl-T, which readline remembers even where the two
-    // characters are the same.
-    if (undo.count == steps + 1 && command != Command::TRANSPOSE_CHARS &&
+    // characters are the same, and Alt-U, Alt-L and Alt-C, even where the
+    // words are in that case already.
+    bool kept_as_is = command == Command::TRANSPOSE_CHARS || command == Command::UPCASE_WORD ||
+                      command == Command::DOWNCASE_WORD || command == Command::CAPITALIZE_WORD;
+    if (undo.count == steps + 1 && !kept_as_is &&
         undo.length[undo.count - 1] == state.line.length &&
         std::memcmp(undo.text[undo.count - 1], state.line.text, state.line.length) == 0) {
         --undo.count;
