@@ -375,6 +375,10 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          "\x18\x18", {"abcd"}, "zzzz", 2},
         {"Page Down finding nothing leaves the mark at the line's end", "-a\x1b[6~\x18\x18", {}, "-a", 2},
         {"Page Up leaves the mark at the end of the line found", "xbc\rxq\x02\x1b[5~\x18\x18", {"xbc"}, "xbc", 3},
+        {"a search ended on an older line leaves the mark at its start", K("abcd\rzzzz\x02\x02\x00\x01\x12" "b\x05\x18\x18"),
+         {"abcd"}, "abcd", 0},
+        {"a search given up leaves the mark", K("abcd\rzzzz\x02\x02\x00\x01\x12" "b\x07\x05\x18\x18"), {"abcd"}, "zzzz",
+         2},
         // Alt-_ given an argument is Alt-Ctrl-Y, and again goes back with
         // the same count; a count below 0 counts from the word before the
         // last, as readline counts it.

@@ -255,6 +255,8 @@ FOUND = [
     ["M-*", "M-N", "C-s", "|"],
     # Alt-C undone: the cursor at the end of the word it changed.
     ["ab cd", "C-a", "M-c", "C-_", "Q", "|"],
+    # A search ended on an older line: the mark at its start.
+    ["abcd", "|", "zzzz", "C-b", "C-b", "C-@", "C-a", "C-r", "b", "C-e", "C-x C-x", "Q", "|"],
 ]
 
 

@@ -1138,6 +1138,16 @@ Outcome run(EditState &state, Command command, int key, int count) {
     return Outcome::GOES_ON;
 }
 
+// The search ended, before the key that ends it acts: on another line of
+// the history than it began on, the mark at the line's start, as readline
+// then moves through the history to the line found (Ctrl-G has put the
+// line it began on back).
+void end_search(EditState &state) {
+    state.search.on = false;
+    if (state.history.recalled != state.search.start && state.history.recalled < state.history.count)
+        state.mark = 0;
+}
+
 // A search ended by Ctrl-G or a lone Esc, which act on nothing else: the
 // run of kills, yanks or Alt-. before it ends too.
 void end_run(EditState &state) {
@@ -1450,7 +1460,8 @@ Outcome run_binding(EditState &state, const Binding &binding) {
     if (binding.command == Command::DO_LOWERCASE_VERSION) {
         // A function of its own: it ends a search, whatever the lower
         // case key is bound to.
-        state.search.on = false;
+        if (state.search.on)
+            end_search(state);
         keying.sequence[keying.length - 1] = char(std::tolower(key));
         Binding lower;
         Match match = look_up(keying.sequence, keying.length, &lower);
@@ -1465,7 +1476,7 @@ Outcome run_binding(EditState &state, const Binding &binding) {
     // Any function but a paste's ends a search that an Esc sequence came
     // in, before it acts.
     if (state.search.on && binding.command != Command::BRACKETED_PASTE_BEGIN)
-        state.search.on = false;
+        end_search(state);
     // Alt-minus after digits is no part of the argument: readline puts the
     // minus in, as often as the digits say.
     if (binding.command == Command::DIGIT_ARGUMENT && key == '-' && keying.argument && keying.digits) {
@@ -1569,7 +1580,7 @@ Outcome search_byte(EditState &state, int byte) {
         if (byte == TIMED_OUT) {
             keying.length = 0;
             keying.wait = -1;
-            state.search.on = false;
+            end_search(state);
             end_run(state);
             return Outcome::GOES_ON;
         }
@@ -1580,7 +1591,7 @@ Outcome search_byte(EditState &state, int byte) {
     // In vi mode Esc ends the search and is vi's key after it: the end of
     // the insert, or the start of a terminal's key, as readline has it.
     if (byte == ESC && state.vi.on) {
-        state.search.on = false;
+        end_search(state);
         end_run(state);
         return vi_byte(state, byte);
     }
@@ -1593,7 +1604,7 @@ Outcome search_byte(EditState &state, int byte) {
     // Ctrl-J ends the search as a lone Esc does, the line found kept and
     // not accepted: readline's search ends at either.
     if (byte == '\n') {
-        state.search.on = false;
+        end_search(state);
         end_run(state);
         return Outcome::GOES_ON;
     }
@@ -1614,6 +1625,7 @@ Outcome search_byte(EditState &state, int byte) {
             end_run(state);
         return Outcome::GOES_ON;
     }
+    end_search(state);
     return sequence_byte(state, byte);
 }
 
