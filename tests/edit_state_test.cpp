@@ -377,6 +377,14 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
         {"Page Up leaves the mark at the end of the line found", "xbc\rxq\x02\x1b[5~\x18\x18", {"xbc"}, "xbc", 3},
         {"a search ended on an older line leaves the mark at its start", K("abcd\rzzzz\x02\x02\x00\x01\x12" "b\x05\x18\x18"),
          {"abcd"}, "abcd", 0},
+        // Page Up and Page Down one after another look for the first
+        // one's text; with none, a look on comes back to the line being
+        // typed only where the first began there.
+        {"Page Up then Page Down with no text: the line being typed again", "0\r\x1b[5~\x1b[6~", {"0"}, "", 0},
+        {"Page Down with no text from a recalled line: not on to the line being typed", "2\r" + UP + "\x01\x1b[6~",
+         {"2"}, "2", 0},
+        {"Page Up, Page Down, Page Down from a recalled line, no text", "0\r1\r" + UP + "\x01\x1b[5~\x1b[6~\x1b[6~",
+         {"0", "1"}, "1", 1},
         {"a search given up leaves the mark", K("abcd\rzzzz\x02\x02\x00\x01\x12" "b\x07\x05\x18\x18"), {"abcd"}, "zzzz",
          2},
         // Alt-_ given an argument is Alt-Ctrl-Y, and again goes back with
@@ -455,6 +463,7 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-P empty again on a later line: from the line found last", K("ab\x0d" "cb\x0d\x1bpb\x0d\x0d" "dd\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", "dd", "ab"}},
         {"Alt-P empty again after Down", K("ab\x0d" "cb\x0d\x1bpb\x0d\x1b[B\x1bp\x0d\x0d"), {"ab", "cb", "ab"}},
         {"Alt-P empty again, not found: the line kept", K("ab\x0d" "cb\x0d\x1bp" "c\x0d\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", ""}},
+        {"Alt-minus Ctrl-_ undoes nothing", K("2yez \x1b-\x1f\r"), {"2yez "}},
         {"Ctrl-U in Alt-P's text takes it all off", K("ab\rcd\x1bpq\x15" "a\r\r"), {"ab", "ab"}},
         {"Ctrl-W in Alt-P's text takes a word off", K("ab\rcd\x1bpqq\x17" "a\r\r"), {"ab", "ab"}},
         {"a control byte in Alt-P's text is text", K("ab\r\x1bp" "a\x13\r\r"), {"ab", ""}},

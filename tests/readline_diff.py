@@ -257,6 +257,12 @@ FOUND = [
     ["ab cd", "C-a", "M-c", "C-_", "Q", "|"],
     # A search ended on an older line: the mark at its start.
     ["abcd", "|", "zzzz", "C-b", "C-b", "C-@", "C-a", "C-r", "b", "C-e", "C-x C-x", "Q", "|"],
+    # Page Down after Page Up with no text: the line being typed again; from
+    # a line a search found, not.
+    ["0", "|", "PgUp", "PgDn", "|"],
+    ["2", "|", "C-r", "2yy ", "PgDn", "|"],
+    # Undo with a count below 0 undoes nothing.
+    ["2yez ", "M--", "C-_", "|"],
 ]
 
 

@@ -649,12 +649,21 @@ void show_history_line(EditState &state, int index) {
 
 // Page Up and Page Down: the line before (after) that begins with the text
 // before the cursor, the cursor kept, the mark at the line's end, found or
-// not. With nothing before the cursor, as Up and Down.
+// not. With nothing before the cursor, as Up and Down. One after another,
+// they look for the text the first one looked for; only with no text, and
+// where the first began on the line being typed, does a look on come back
+// to that line, as readline's.
 void history_search(EditState &state, int direction) {
     History &history = state.history;
     Line &line = state.line;
-    std::size_t prefix = line.cursor;
-    for (int index = history.recalled + direction; index >= 0 && index <= history.count; index += direction) {
+    if (!state.last_was_history_search) {
+        state.history_search_prefix = line.cursor;
+        state.history_search_from_typed = history.recalled == history.count;
+    }
+    state.this_is_history_search = true;
+    std::size_t prefix = std::min(state.history_search_prefix, line.length);
+    int last = prefix == 0 && state.history_search_from_typed ? history.count : history.count - 1;
+    for (int index = history.recalled + direction; index >= 0 && index <= last; index += direction) {
         std::size_t length;
         const char *text = index == history.count ? "" : line_as_shown(history, index, &length);
         if (index == history.count)
@@ -998,7 +1007,8 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::DOWNCASE_WORD: change_case(state, count, Case::DOWN); break;
     case Command::CAPITALIZE_WORD: change_case(state, count, Case::CAPITAL); break;
     case Command::UNDO:
-        for (int i = 0; i < (count < 0 ? -count : count); ++i)
+        // A count below 0 undoes nothing, as in readline.
+        for (int i = 0; i < count; ++i)
             undo_change(state);
         break;
     case Command::REVERT_LINE: revert_line(state); break;
@@ -1152,6 +1162,7 @@ void end_search(EditState &state) {
 // run of kills, yanks or Alt-. before it ends too.
 void end_run(EditState &state) {
     state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
+    state.last_was_history_search = false;
 }
 
 // What this key did, for the next one.
@@ -1159,6 +1170,7 @@ void end_key(EditState &state) {
     state.last_was_kill = state.this_is_kill;
     state.last_was_yank = state.this_is_yank;
     state.last_was_last_word = state.this_is_last_word;
+    state.last_was_history_search = state.this_is_history_search;
 }
 
 }  // namespace
@@ -1247,6 +1259,7 @@ void start_line(EditState &state) {
     state.search.on = false;
     state.undo.typed_end = Undo::NO_TYPING;
     state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
+    state.last_was_history_search = false;
     // As readline: the mark at the line's start until one is set.
     state.mark = 0;
     state.overwrite = false;
@@ -1348,6 +1361,7 @@ Outcome pasted_byte(EditState &state, int byte) {
 Outcome run_key(EditState &state, Command command, int key) {
     Keying &keying = state.keying;
     state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
+    state.this_is_history_search = false;
     Undo &undo = state.undo;
     int steps = undo.count;
     std::size_t typed_end = undo.typed_end;
@@ -1633,6 +1647,7 @@ Outcome search_byte(EditState &state, int byte) {
 // (a command, or a whole insert, is one).
 Outcome vi_step(EditState &state, int key) {
     state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
+    state.this_is_history_search = false;
     Outcome outcome = vi_key(state, key);
     if (state.keying.takes_next == Command::UNBOUND)
         end_key(state);
