@@ -32,6 +32,9 @@ them); and, each for its reason:
 - Alt-. or Tab where Ctrl-V has put in a CR or a Tab: the tool's words
   are paths, which they end; readline's history and completion words take
   a CR as a letter.
+- readline aborted (glibc found memory freed twice: readline 8.2 after
+  Page Up finds nothing on a recalled line, an edit and Ctrl-P), seen in
+  its output and counted apart.
 
 The tool follows readline 8.3 where it changed from 8.2; each such change
 in the keys played is named below (CHANGES), with the version it came in
@@ -263,6 +266,10 @@ FOUND = [
     ["2", "|", "C-r", "2yy ", "PgDn", "|"],
     # Undo with a count below 0 undoes nothing.
     ["2yez ", "M--", "C-_", "|"],
+    # A count below 0 before a character beyond ASCII: its first byte put
+    # in no times, the others once each (bytes that are no UTF-8, compared
+    # as the tool names them).
+    ["M--", "2文", "|"],
 ]
 
 
@@ -549,6 +556,8 @@ def left_out_after(pieces, bash):
     completing = PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())
     if any(p in completing for p in pieces) and any(word.endswith("\\") for word in bash):
         return "a name with a space completed: quoted, where readline escapes the space"
+    if READLINE_ABORTED in bash:
+        return "readline aborted, having freed memory twice"
     return None
 
 
@@ -603,9 +612,17 @@ def words_read(argv, env, keys, folder, words_of):
     return words_of(s.out) + ([] if ended else ["<still reading at the end>"])
 
 
+# What glibc writes where it aborts a program that freed memory twice, as
+# readline 8.2 does after Page Up finds nothing on a recalled line, an edit
+# and Ctrl-P (bash then ends, and reads no more).
+READLINE_ABORTED = "<readline aborted>"
+
+
 def bash_words(out):
-    lines = [m.decode("utf-8", "replace") for m in re.findall(rb"\n\[(.*?)\]\r?\n", out, re.S)]
-    return [w for line in lines for w in re.split(r"[ \t\r\n\v\f]+", line) if w]
+    # A byte that is no UTF-8 as the tool names it (\xNN).
+    lines = [m.decode("utf-8", "backslashreplace") for m in re.findall(rb"\n\[(.*?)\]\r?\n", out, re.S)]
+    aborted = [READLINE_ABORTED] if re.search(rb"free\(\): .*detected", out) else []
+    return [w for line in lines for w in re.split(r"[ \t\r\n\v\f]+", line) if w] + aborted
 
 
 def tool_words(out):
