@@ -463,6 +463,18 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-P empty again on a later line: from the line found last", K("ab\x0d" "cb\x0d\x1bpb\x0d\x0d" "dd\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", "dd", "ab"}},
         {"Alt-P empty again after Down", K("ab\x0d" "cb\x0d\x1bpb\x0d\x1b[B\x1bp\x0d\x0d"), {"ab", "cb", "ab"}},
         {"Alt-P empty again, not found: the line kept", K("ab\x0d" "cb\x0d\x1bp" "c\x0d\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", ""}},
+        // Alt-P with no text, none looked for before: the line shown empty,
+        // but the line being typed as it was stands for it, as readline
+        // keeps it, until the history's end is come back to; a search
+        // begins from it, Page Up and Page Down begin anew from the line
+        // as shown.
+        {"Alt-P with no text before any, then Up and Down: the line typed back", K("ab\rcd\x1bp\r") + UP + DOWN +
+         "\r", {"ab", "cd"}},
+        {"Alt-P with no text before any, typing, then Up and Down: the same", K("ab\rcd\x1bp\rx") + UP + DOWN +
+         "\r", {"ab", "cd"}},
+        {"Alt-P with no text before any, then a search given up", K("ab\rcd\x1bp\r\x12" "a\x07\r"), {"ab", "cd"}},
+        {"Alt-P with no text before any, then Page Up and Page Down", K("ab\rcd\x1bp\r\x1b[5~\x1b[6~\r"),
+         {"ab", ""}},
         {"Alt-minus Ctrl-_ undoes nothing", K("2yez \x1b-\x1f\r"), {"2yez "}},
         {"Ctrl-U in Alt-P's text takes it all off", K("ab\rcd\x1bpq\x15" "a\r\r"), {"ab", "ab"}},
         {"Ctrl-W in Alt-P's text takes a word off", K("ab\rcd\x1bpqq\x17" "a\r\r"), {"ab", "ab"}},

@@ -22,10 +22,6 @@ them); and, each for its reason:
 - Ctrl-D, which ends the input on an empty line;
 - Ctrl-@ (set-mark) in an incremental search: readline 8.2 hears no key
   after it (neither Enter nor Ctrl-D), so that nothing is read;
-- Alt-P or Alt-N with no text, where none was searched for before, and a
-  key after it on that line that moves through the history or searches it:
-  readline shows the line empty (as the tool leaves it) but keeps its text
-  as the history's line being typed, which such a key brings back;
 - a name with a space put in by Tab: the tool quotes it ('x y/), as its
   words take quotes and no backslash, where readline escapes the space
   (x\\ y/); seen in readline's words, it is counted apart;
@@ -270,6 +266,10 @@ FOUND = [
     # in no times, the others once each (bytes that are no UTF-8, compared
     # as the tool names them).
     ["M--", "2文", "|"],
+    # Alt-P with no text before any: the line being typed as it was comes
+    # back at the history's end, and a search begins from it.
+    ["ab", "|", "cd", 'M-p "" Enter', "x", "SS3-Up", "SS3-Down", "|"],
+    ["ab", "|", "cd", 'M-p "" Enter', "x", "C-r", "zz", "|"],
 ]
 
 
@@ -434,31 +434,6 @@ LAST_WORD = ("M-.", "M-_", "M-C-y")
 PUTS_IN_COMPLETIONS = ("Tab", "M-Esc", "M-/", "M-*", "M-=", "M-?", "C-x /")
 
 
-# The functions that move through the history or search it.
-HISTORY_MOVES = ("previous-history", "next-history", "beginning-of-history", "end-of-history",
-                 "history-search-backward", "history-search-forward", "reverse-search-history",
-                 "forward-search-history", "non-incremental-reverse-search-history",
-                 "non-incremental-forward-search-history", "operate-and-get-next")
-
-
-def moves_in_history(piece):
-    return non_incremental(piece) is not None or any(piece in FUNCTIONS[f] for f in HISTORY_MOVES)
-
-
-def empty_search_first(pieces):
-    """Whether the first Alt-P or Alt-N has no text and a key that moves
-    through the history follows it on its line."""
-    searches = [i for i, p in enumerate(pieces) if non_incremental(p)]
-    if not searches or non_incremental(pieces[searches[0]])[1]:
-        return False
-    for piece in pieces[searches[0] + 1:]:
-        if piece == "|":
-            return False
-        if moves_in_history(piece):
-            return True
-    return False
-
-
 # vi's commands: motions (an operator takes one after it), the commands that
 # stand alone, and those that go on in insert mode; a "?" is a character
 # drawn from LETTERS.
@@ -547,8 +522,6 @@ def left_out(pieces):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     if in_search(pieces, lambda piece: piece == "C-@"):
         return "Ctrl-@ in an incremental search: readline hears no key after it"
-    if empty_search_first(pieces):
-        return "Alt-P or Alt-N with no text before any, then a move through the history"
     return None
 
 

@@ -659,6 +659,10 @@ void history_search(EditState &state, int direction) {
     if (!state.last_was_history_search) {
         state.history_search_prefix = line.cursor;
         state.history_search_from_typed = history.recalled == history.count;
+        // Begun there, the line as shown is the line being typed that a
+        // look on comes back to.
+        if (history.recalled == history.count)
+            history.typed_line_held = false;
     }
     state.this_is_history_search = true;
     std::size_t prefix = std::min(state.history_search_prefix, line.length);
@@ -1255,6 +1259,7 @@ void start_line(EditState &state) {
     // keeps them.
     if (editor_settings().revert_all_at_newline)
         state.history.edit_count = 0;
+    state.history.typed_line_held = false;
     state.undo.count = 0;
     state.search.on = false;
     state.undo.typed_end = Undo::NO_TYPING;
@@ -1416,13 +1421,15 @@ Outcome search_text_byte(EditState &state, int byte) {
         keying.typing_search = false;
         // The text empty: the last text again, from the line where that
         // search stands, as readline searches again; with no text before,
-        // readline leaves the line empty (its text kept in the history, as
-        // an edit of the line), the cursor at its start.
+        // readline leaves the line empty, the cursor at its start, and the
+        // line being typed as kept when the search began stands for it
+        // until the history's end is come back to.
         int from = state.history.recalled;
         std::size_t typed = keying.search_length;
         if (typed == 0) {
             if (keying.last_search_length == 0) {
                 state.line.length = state.line.cursor = 0;
+                state.history.typed_line_held = true;
                 state.bell = true;
                 return Outcome::GOES_ON;
             }

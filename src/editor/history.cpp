@@ -55,15 +55,18 @@ void keep_as_edit(History &history, int index, const Line &line) {
 }  // namespace
 
 void keep_edit(History &history, const Line &line) {
+    if (history.recalled == history.count && history.typed_line_held)
+        return;
     keep_as_edit(history, history.recalled, line);
 }
 
 void keep_typed_line(History &history, const Line &line) {
-    if (history.recalled == history.count || edit_of(history, history.count) < 0)
+    if ((history.recalled == history.count && !history.typed_line_held) || edit_of(history, history.count) < 0)
         keep_as_edit(history, history.count, line);
 }
 
 void drop_typed_line(History &history) {
+    history.typed_line_held = false;
     int slot = edit_of(history, history.count);
     if (slot < 0)
         return;
@@ -97,6 +100,8 @@ void recall(History &history, Line &line, int index) {
         set_line(line, history_line(history, index), history_length(history, index));
     // At the end with no line being typed kept, the line shown stays, as
     // readline's.
+    if (index == history.count)
+        history.typed_line_held = false;
 }
 
 namespace {
@@ -364,6 +369,10 @@ void search_type(Search &search, History &history, Line &line, char byte, bool *
 }  // namespace
 
 void start_search(Search &search, History &history, Line &line, bool backwards) {
+    // The line being typed held as kept (Alt-P with no text): the search
+    // begins from that line, as readline's.
+    if (history.recalled == history.count && history.typed_line_held)
+        take_typed_line(history, line);
     keep_edit(history, line);
     search.on = true;
     search.backwards = backwards;

@@ -28,6 +28,10 @@ struct History {
     char edits[EDITS][LINE_SIZE];
     std::size_t edit_length[EDITS] = {};
     int edit_count = 0;
+    // The line being typed as kept (edits' slot of count) stands for it
+    // while it is shown, the line shown not kept over it: readline keeps it
+    // so where Alt-P or Alt-N had no text to look for.
+    bool typed_line_held = false;
     // Alt-.: how far back the last word came from, and where it stands.
     int last_word_from = 0;
     std::size_t last_word_start = 0, last_word_end = 0;
