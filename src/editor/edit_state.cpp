@@ -272,7 +272,7 @@ bool nth_word(const char *text, std::size_t length, int count, std::size_t *star
         return false;
     std::size_t at = 0;
     for (int word = 0;; ++word) {
-        while (is_white_space((unsigned char)text[at]))
+        while (at < length && is_white_space((unsigned char)text[at]))
             ++at;
         *start = at;
         while (at < length && !is_white_space((unsigned char)text[at]))

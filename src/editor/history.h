@@ -28,9 +28,9 @@ struct History {
     char edits[EDITS][LINE_SIZE];
     std::size_t edit_length[EDITS] = {};
     int edit_count = 0;
-    // The line being typed as kept (edits' slot of count) stands for it
-    // while it is shown, the line shown not kept over it: readline keeps it
-    // so where Alt-P or Alt-N had no text to look for.
+    // The line being typed as kept (the edit of line `count`) holds while
+    // that line is shown: the line shown is not kept over it, as readline
+    // holds it where Alt-P or Alt-N had no text to look for.
     bool typed_line_held = false;
     // Alt-.: how far back the last word came from, and where it stands.
     int last_word_from = 0;
@@ -83,8 +83,9 @@ const char *line_as_shown(const History &history, int index, std::size_t *length
 // recalled lines dropped.
 void remember_line(History &history, const Line &line);
 
-// The line as it is now kept as the edit of the line recalled; and the line
-// at index shown (its edit, where it has one), count being the line typed.
+// The line as it is now kept as the edit of the line recalled (not over
+// the line being typed while that is held); and the line at index shown
+// (its edit, where it has one), count being the line typed.
 void keep_edit(History &history, const Line &line);
 void recall(History &history, Line &line, int index);
 
