@@ -475,6 +475,12 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-P with no text before any, then a search given up", K("ab\rcd\x1bp\r\x12" "a\x07\r"), {"ab", "cd"}},
         {"Alt-P with no text before any, then Page Up and Page Down", K("ab\rcd\x1bp\r\x1b[5~\x1b[6~\r"),
          {"ab", ""}},
+        {"Alt-P with no text before any, typing, then Alt->: the line typed back", K("\x1bp\r-e \x1b>\r"), {""}},
+        {"Alt-N with no text before any, then Ctrl-S: the cursor where it was", K("a\x1bn\r\x13\n-e\r"), {"-ea"}},
+        // Alt-minus then an Alt-digit goes on from Alt-minus's 1; a second
+        // Alt-minus puts a minus in, here no times.
+        {"Alt-minus Alt-2 is -12", K("abcdefghijklmnop\x1b-\x1b" "2\x06X\r"), {"abcdXefghijklmnop"}},
+        {"Alt-minus Alt-minus: no minus put in, the argument gone", K("abcdef\x01\x1b-\x1b-\x06X\r"), {"aXbcdef"}},
         {"Alt-minus Ctrl-_ undoes nothing", K("2yez \x1b-\x1f\r"), {"2yez "}},
         {"Ctrl-U in Alt-P's text takes it all off", K("ab\rcd\x1bpq\x15" "a\r\r"), {"ab", "ab"}},
         {"Ctrl-W in Alt-P's text takes a word off", K("ab\rcd\x1bpqq\x17" "a\r\r"), {"ab", "ab"}},

@@ -188,8 +188,13 @@ FUNCTIONS = {}
 FOLLOWED = {"quoted-insert": [("Tab", b"\t"), ("Enter", b"\r"), ("x", b"x")],
             "character-search": [(c if c != " " else "Space", c.encode()) for c in "ax0/.- "],
             "character-search-backward": [(c if c != " " else "Space", c.encode()) for c in "ax0/.- "]}
+# A key bound to do-lowercase-version is left out with the function of its
+# lower case key (Ctrl-X S with spell-correct-word, bash's own).
+BOUND = dict((keys, function) for function, keys in fixture_bindings())
 for function, keys in [(f, k) for f, k in fixture_bindings()]:
     name = key_name(keys)
+    if function == "do-lowercase-version" and BOUND.get(keys[:-1] + keys[-1:].lower()) in LEFT_OUT_FUNCTIONS:
+        continue
     if function in LEFT_OUT_FUNCTIONS or name in LEFT_OUT_KEYS or function == "bracketed-paste-begin":
         continue
     if function in FOLLOWED:
@@ -270,6 +275,11 @@ FOUND = [
     # back at the history's end, and a search begins from it.
     ["ab", "|", "cd", 'M-p "" Enter', "x", "SS3-Up", "SS3-Down", "|"],
     ["ab", "|", "cd", 'M-p "" Enter', "x", "C-r", "zz", "|"],
+    ['M-p "" Enter', "-e ", "M->", "|"],
+    ["a", 'M-n "" Enter', "C-s", "M-?", "-ae1文 ", "|"],
+    # Alt-minus Alt-2 is -12; Alt-minus Alt-minus puts in no minus.
+    ["abcdefghijklmnop", "M--", "M-2", "C-f", "X", "|"],
+    ["abcdef", "C-a", "M--", "M--", "C-f", "X", "|"],
 ]
 
 
@@ -628,7 +638,7 @@ def play(program, pieces):
         bash = words_read(["bash", "--norc", "--noprofile", "-c",
                            'stty -ixon; while IFS= read -e -r -p "> " line; do printf "\\n[%s]\\n" "$line"; '
                            # As the tool keeps lines: neither an empty one nor the one before again.
-                           '[ -n "$line" ] && [ "$line" != "$last" ] && history -s -- "$line"; last=$line; '
+                           'if [ -n "$line" ] && [ "$line" != "$last" ]; then history -s -- "$line"; last=$line; fi; '
                            'done'], env, keys, folder, bash_words)
         tool = words_read([program], env, keys, folder, tool_words)
         bash = [w for w in bash if not names_a_readable_file(folder, w)]

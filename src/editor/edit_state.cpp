@@ -1498,9 +1498,13 @@ Outcome run_binding(EditState &state, const Binding &binding) {
     // in, before it acts.
     if (state.search.on && binding.command != Command::BRACKETED_PASTE_BEGIN)
         end_search(state);
-    // Alt-minus after digits is no part of the argument: readline puts the
-    // minus in, as often as the digits say.
-    if (binding.command == Command::DIGIT_ARGUMENT && key == '-' && keying.argument && keying.digits) {
+    // Alt-minus after digits, or after Alt-minus, is no part of the
+    // argument: readline puts the minus in, as often as the count says
+    // (none where it is below 0). An Alt-digit after Alt-minus alone goes on
+    // from its 1, as readline takes Alt-minus for Alt-minus 1 then: Alt-minus
+    // Alt-2 is -12, where Alt-minus 2 is -2.
+    bool alt = keying.length > 1;
+    if (binding.command == Command::DIGIT_ARGUMENT && key == '-' && keying.argument && (keying.digits || alt)) {
         Outcome outcome = run_key(state, Command::SELF_INSERT, key);
         keying.length = 0;
         return outcome;
@@ -1516,6 +1520,8 @@ Outcome run_binding(EditState &state, const Binding &binding) {
         if (key == '-' && !keying.digits) {
             keying.negative = true;
         } else if (key >= '0' && key <= '9') {
+            if (alt && keying.negative && !keying.digits)
+                keying.value = 1;
             keying.value = std::min(keying.value * 10 + (key - '0'), 1000000);
             keying.digits = true;
         }

@@ -85,6 +85,10 @@ void take_typed_line(History &history, Line &line) {
 }
 
 void recall(History &history, Line &line, int index) {
+    // To the end from the end: the line being typed, held, back, as
+    // readline puts its saved line back.
+    if (index == history.count && history.recalled == history.count && history.typed_line_held)
+        take_typed_line(history, line);
     if (index < 0 || index > history.count || index == history.recalled)
         return;
     // Back, readline keeps the line shown as the one being typed where it
@@ -370,9 +374,12 @@ void search_type(Search &search, History &history, Line &line, char byte, bool *
 
 void start_search(Search &search, History &history, Line &line, bool backwards) {
     // The line being typed held as kept (Alt-P with no text): the search
-    // begins from that line, as readline's.
-    if (history.recalled == history.count && history.typed_line_held)
+    // begins from that line, the cursor where it was, as readline's.
+    if (history.recalled == history.count && history.typed_line_held) {
+        std::size_t cursor = line.cursor;
         take_typed_line(history, line);
+        line.cursor = std::min(cursor, line.length);
+    }
     keep_edit(history, line);
     search.on = true;
     search.backwards = backwards;
