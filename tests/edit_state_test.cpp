@@ -477,6 +477,9 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
          {"ab", ""}},
         {"Alt-P with no text before any, typing, then Alt->: the line typed back", K("\x1bp\r-e \x1b>\r"), {""}},
         {"Alt-N with no text before any, then Ctrl-S: the cursor where it was", K("a\x1bn\r\x13\n-e\r"), {"-ea"}},
+        {"Alt-P with no text before any, then Up with no line before: still empty", K("b2z\x1bp\r") + UP + "\r",
+         {""}},
+        {"Alt-3 Ctrl-R, then Ctrl-F: the search's argument for it", K("abcdef\x01\x1b" "3\x12\x06Q\r"), {"abcQdef"}},
         // Alt-minus then an Alt-digit goes on from Alt-minus's 1; a second
         // Alt-minus puts a minus in, here no times.
         {"Alt-minus Alt-2 is -12", K("abcdefghijklmnop\x1b-\x1b" "2\x06X\r"), {"abcdXefghijklmnop"}},

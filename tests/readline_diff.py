@@ -280,6 +280,10 @@ FOUND = [
     # Alt-minus Alt-2 is -12; Alt-minus Alt-minus puts in no minus.
     ["abcdefghijklmnop", "M--", "M-2", "C-f", "X", "|"],
     ["abcdef", "C-a", "M--", "M--", "C-f", "X", "|"],
+    # Up with no line before after Alt-P with no text: the line stays empty.
+    ["b2z", 'M-p "" Enter', "SS3-Up", "|"],
+    # The key that ends a search acts with the argument the search had.
+    ["-yy/ ", "M--", "C-r", "C-x BS", "|"],
 ]
 
 

@@ -647,6 +647,14 @@ void show_history_line(EditState &state, int index) {
         state.mark = 0;
 }
 
+// Down or Alt-> at the history's end: the line being typed, held (Alt-P
+// with no text), back, as readline puts its saved line back.
+void end_of_history_again(EditState &state) {
+    History &history = state.history;
+    if (history.recalled == history.count && history.typed_line_held)
+        take_typed_line(history, state.line);
+}
+
 // Page Up and Page Down: the line before (after) that begins with the text
 // before the cursor, the cursor kept, the mark at the line's end, found or
 // not. With nothing before the cursor, as Up and Down. One after another,
@@ -1032,14 +1040,21 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::PREVIOUS_HISTORY:
     case Command::NEXT_HISTORY: {
         int steps = command == Command::PREVIOUS_HISTORY ? -count : count;
+        if (steps > 0)
+            end_of_history_again(state);
         show_history_line(state, std::max(0, std::min(history.count, history.recalled + steps)));
         break;
     }
     case Command::BEGINNING_OF_HISTORY: show_history_line(state, 0); break;
-    case Command::END_OF_HISTORY: show_history_line(state, history.count); break;
+    case Command::END_OF_HISTORY:
+        end_of_history_again(state);
+        show_history_line(state, history.count);
+        break;
     case Command::REVERSE_SEARCH_HISTORY:
     case Command::FORWARD_SEARCH_HISTORY:
         start_search(state.search, history, line, command == Command::REVERSE_SEARCH_HISTORY);
+        state.keying.search_given = state.keying.given;
+        state.keying.search_count = count;
         // The search is no key of its own, as in readline: the key after
         // it goes on in a run of kills, yanks or Alt-. before it.
         state.this_is_kill = state.last_was_kill;
@@ -1155,11 +1170,18 @@ Outcome run(EditState &state, Command command, int key, int count) {
 // The search ended, before the key that ends it acts: on another line of
 // the history than it began on, the mark at the line's start, as readline
 // then moves through the history to the line found (Ctrl-G has put the
-// line it began on back).
-void end_search(EditState &state) {
+// line it began on back). A key that acts after it takes the argument the
+// search was given, as readline's.
+void end_search(EditState &state, bool key_acts) {
     state.search.on = false;
     if (state.history.recalled != state.search.start && state.history.recalled < state.history.count)
         state.mark = 0;
+    Keying &keying = state.keying;
+    if (key_acts && keying.search_given) {
+        keying.argument = keying.digits = true;
+        keying.negative = keying.search_count < 0;
+        keying.value = keying.negative ? -keying.search_count : keying.search_count;
+    }
 }
 
 // A search ended by Ctrl-G or a lone Esc, which act on nothing else: the
@@ -1482,7 +1504,7 @@ Outcome run_binding(EditState &state, const Binding &binding) {
         // A function of its own: it ends a search, whatever the lower
         // case key is bound to.
         if (state.search.on)
-            end_search(state);
+            end_search(state, true);
         keying.sequence[keying.length - 1] = char(std::tolower(key));
         Binding lower;
         Match match = look_up(keying.sequence, keying.length, &lower);
@@ -1497,7 +1519,7 @@ Outcome run_binding(EditState &state, const Binding &binding) {
     // Any function but a paste's ends a search that an Esc sequence came
     // in, before it acts.
     if (state.search.on && binding.command != Command::BRACKETED_PASTE_BEGIN)
-        end_search(state);
+        end_search(state, true);
     // Alt-minus after digits, or after Alt-minus, is no part of the
     // argument: readline puts the minus in, as often as the count says
     // (none where it is below 0). An Alt-digit after Alt-minus alone goes on
@@ -1607,7 +1629,7 @@ Outcome search_byte(EditState &state, int byte) {
         if (byte == TIMED_OUT) {
             keying.length = 0;
             keying.wait = -1;
-            end_search(state);
+            end_search(state, false);
             end_run(state);
             return Outcome::GOES_ON;
         }
@@ -1618,7 +1640,7 @@ Outcome search_byte(EditState &state, int byte) {
     // In vi mode Esc ends the search and is vi's key after it: the end of
     // the insert, or the start of a terminal's key, as readline has it.
     if (byte == ESC && state.vi.on) {
-        end_search(state);
+        end_search(state, false);
         end_run(state);
         return vi_byte(state, byte);
     }
@@ -1631,7 +1653,7 @@ Outcome search_byte(EditState &state, int byte) {
     // Ctrl-J ends the search as a lone Esc does, the line found kept and
     // not accepted: readline's search ends at either.
     if (byte == '\n') {
-        end_search(state);
+        end_search(state, false);
         end_run(state);
         return Outcome::GOES_ON;
     }
@@ -1652,7 +1674,7 @@ Outcome search_byte(EditState &state, int byte) {
             end_run(state);
         return Outcome::GOES_ON;
     }
-    end_search(state);
+    end_search(state, true);
     return sequence_byte(state, byte);
 }
 

@@ -107,6 +107,10 @@ struct Keying {
     // line, and a line feed after it is the same end.
     bool paste_step = false;
     bool skip_line_feed = false;
+    // The argument Ctrl-R or Ctrl-S was given, for the key that ends the
+    // search to act with.
+    bool search_given = false;
+    int search_count = 1;
     // A search typed for Alt-P and Alt-N (non-incremental): its text.
     bool typing_search = false;
     bool search_backwards = true;

@@ -85,10 +85,6 @@ void take_typed_line(History &history, Line &line) {
 }
 
 void recall(History &history, Line &line, int index) {
-    // To the end from the end: the line being typed, held, back, as
-    // readline puts its saved line back.
-    if (index == history.count && history.recalled == history.count && history.typed_line_held)
-        take_typed_line(history, line);
     if (index < 0 || index > history.count || index == history.recalled)
         return;
     // Back, readline keeps the line shown as the one being typed where it
