@@ -517,6 +517,8 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Ctrl-Q", K("a\x11\x01" "b\x0d"), {"a\x01" "b"}},
         {"paste in Ctrl-S goes into the search", "\x13" + PASTE + "q" + PASTED + "\x0d", {""}},
         {"paste in Ctrl-R finds", "xyz\x0d" "abc\x0d\x12" + PASTE + "y" + PASTED + "\x0d", {"xyz", "abc", "xyz"}},
+        {"a paste in a search is looked for whole: not found, the line as it was", "0/y\r\x12" + PASTE + "/1c " +
+         PASTED + "\r", {"0/y", ""}},
         {"undo after a paste", "6" + PASTE + "o9" + PASTED + "\x1f\x0d", {"6"}},
         {"undo after a paste with Chinese", PASTE + "Y\xe6\xa1\xa3" + PASTED + "\x1f\x0d", {""}},
         {"typing just after a paste goes on in its step", PASTE + "/3b " + PASTED + "d\x1f\x0d", {""}},

@@ -284,6 +284,8 @@ FOUND = [
     ["b2z", 'M-p "" Enter', "SS3-Up", "|"],
     # The key that ends a search acts with the argument the search had.
     ["-yy/ ", "M--", "C-r", "C-x BS", "|"],
+    # A paste in a search is looked for whole.
+    ["0/y", "|", "C-r", 'paste"/1c "', "|"],
 ]
 
 

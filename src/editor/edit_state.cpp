@@ -456,6 +456,7 @@ void start_paste(EditState &state) {
     state.keying.pasting = true;
     state.keying.paste_end_length = 0;
     state.keying.paste_step = false;
+    state.keying.search_paste_length = 0;
 }
 
 // The count a function is given: the argument, 1 without one; Alt-minus
@@ -1315,11 +1316,11 @@ constexpr char PASTE_END_MARK[] = "\x1b[201~";
 // one a line.
 Outcome pasted_text(EditState &state, int byte) {
     Keying &keying = state.keying;
+    // In a search, gathered to be looked for whole at the paste's end, as
+    // readline looks for a paste (a Tab as a space).
     if (state.search.on) {
-        bool not_found = false;
-        if (byte >= 0x20 || byte == '\t')
-            search_key(state.search, state.history, state.line, byte == '\t' ? ' ' : byte, &not_found);
-        state.bell = not_found;
+        if ((byte >= 0x20 || byte == '\t') && keying.search_paste_length < sizeof keying.search_paste)
+            keying.search_paste[keying.search_paste_length++] = char(byte == '\t' ? ' ' : byte);
         return Outcome::GOES_ON;
     }
     if (keying.skip_line_feed) {
@@ -1361,6 +1362,12 @@ Outcome pasted_byte(EditState &state, int byte) {
             return Outcome::MORE;
         keying.pasting = false;
         keying.paste_end_length = 0;
+        if (state.search.on && keying.search_paste_length > 0) {
+            bool not_found = false;
+            search_paste(state.search, state.history, state.line, keying.search_paste, keying.search_paste_length,
+                         &not_found);
+            state.bell = not_found;
+        }
         // Typing just after the paste goes on in its step, as readline
         // counts the pasted bytes with the typed ones, 20 to a step.
         Undo &undo = state.undo;

@@ -107,6 +107,9 @@ struct Keying {
     // line, and a line feed after it is the same end.
     bool paste_step = false;
     bool skip_line_feed = false;
+    // A paste's text while a search is on, looked for at its end.
+    char search_paste[256];
+    std::size_t search_paste_length = 0;
     // The argument Ctrl-R or Ctrl-S was given, for the key that ends the
     // search to act with.
     bool search_given = false;

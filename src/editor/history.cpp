@@ -485,6 +485,11 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     return key == IGNORED;
 }
 
+void search_paste(Search &search, History &history, Line &line, const char *text, std::size_t length,
+                  bool *not_found) {
+    search_add(search, history, line, text, length, not_found);
+}
+
 void search_literal(Search &search, History &history, Line &line, int byte, bool *not_found) {
     *not_found = false;
     if (byte >= 0 && byte < 0x100)

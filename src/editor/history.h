@@ -107,6 +107,10 @@ void start_search(Search &search, History &history, Line &line, bool backwards);
 // Ctrl-W adds the rest of the word at the match, and Ctrl-Y the rest of
 // the line after it, to the text searched for.
 bool search_key(Search &search, History &history, Line &line, int key, bool *not_found);
+// Text pasted while searching: added to the text searched for whole, and
+// looked for once, as readline looks for a paste.
+void search_paste(Search &search, History &history, Line &line, const char *text, std::size_t length,
+                  bool *not_found);
 // Ctrl-V's next byte while searching, whatever it is (a control byte too):
 // added to the text searched for, as readline 8.3 has it (readline 8.2
 // ended the search and put the byte in the line).
