@@ -1498,6 +1498,38 @@ Outcome search_text_byte(EditState &state, int byte) {
     return Outcome::GOES_ON;
 }
 
+// A digit or minus of the argument, plain or with Alt (the sequence read
+// so far). Alt-minus after digits, or after Alt-minus, is no part of the
+// argument: readline puts the minus in, as often as the count says (none
+// where it is below 0). An Alt-digit after Alt-minus alone goes on from
+// its 1, as readline takes Alt-minus for Alt-minus 1 then: Alt-minus Alt-2
+// is -12, where Alt-minus 2 is -2.
+Outcome digit_argument(EditState &state, int key) {
+    Keying &keying = state.keying;
+    bool alt = keying.length > 1;
+    if (key == '-' && keying.argument && (keying.digits || alt)) {
+        Outcome outcome = run_key(state, Command::SELF_INSERT, key);
+        keying.length = 0;
+        return outcome;
+    }
+    keying.length = 0;
+    if (!keying.argument) {
+        keying.argument = true;
+        keying.value = 0;
+        keying.negative = false;
+        keying.digits = false;
+    }
+    if (key == '-' && !keying.digits) {
+        keying.negative = true;
+    } else if (key >= '0' && key <= '9') {
+        if (alt && keying.negative && !keying.digits)
+            keying.value = 1;
+        keying.value = std::min(keying.value * 10 + (key - '0'), 1000000);
+        keying.digits = true;
+    }
+    return Outcome::MORE;
+}
+
 // The whole sequence read so far, bound to a function or a macro.
 Outcome run_binding(EditState &state, const Binding &binding) {
     Keying &keying = state.keying;
@@ -1527,35 +1559,8 @@ Outcome run_binding(EditState &state, const Binding &binding) {
     // in, before it acts.
     if (state.search.on && binding.command != Command::BRACKETED_PASTE_BEGIN)
         end_search(state, true);
-    // Alt-minus after digits, or after Alt-minus, is no part of the
-    // argument: readline puts the minus in, as often as the count says
-    // (none where it is below 0). An Alt-digit after Alt-minus alone goes on
-    // from its 1, as readline takes Alt-minus for Alt-minus 1 then: Alt-minus
-    // Alt-2 is -12, where Alt-minus 2 is -2.
-    bool alt = keying.length > 1;
-    if (binding.command == Command::DIGIT_ARGUMENT && key == '-' && keying.argument && (keying.digits || alt)) {
-        Outcome outcome = run_key(state, Command::SELF_INSERT, key);
-        keying.length = 0;
-        return outcome;
-    }
-    if (binding.command == Command::DIGIT_ARGUMENT) {
-        keying.length = 0;
-        if (!keying.argument) {
-            keying.argument = true;
-            keying.value = 0;
-            keying.negative = false;
-            keying.digits = false;
-        }
-        if (key == '-' && !keying.digits) {
-            keying.negative = true;
-        } else if (key >= '0' && key <= '9') {
-            if (alt && keying.negative && !keying.digits)
-                keying.value = 1;
-            keying.value = std::min(keying.value * 10 + (key - '0'), 1000000);
-            keying.digits = true;
-        }
-        return Outcome::MORE;
-    }
+    if (binding.command == Command::DIGIT_ARGUMENT)
+        return digit_argument(state, key);
     Outcome outcome = run_key(state, binding.command, key);
     keying.length = 0;
     return outcome;
