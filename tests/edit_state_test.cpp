@@ -193,6 +193,11 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         // Esc is a prefix, however long the next key takes.
         {"Esc, then b: a word back", "ab cd\x1b" "bX", "ab Xcd", 4},
         {"Ctrl-V Enter puts in a CR", "jepR\x16\rx", "jepR\rx", 6},
+        // Alt-U, Alt-L and Alt-C undone: the cursor at the end of the words
+        // they changed, and a step even where the case was so already.
+        {"Alt-C from a word's start undone", "ab cd\x01\x1b" "c\x1f", "ab cd", 2},
+        {"Alt-3 Alt-U undone", "ab cd ef\x01\x1b" "3\x1bu\x1f", "ab cd ef", 8},
+        {"Alt-L that changes nothing undone", "ab cd\x01\x1bl\x1f", "ab cd", 2},
     };
     for (const Case &c : cases) {
         Edited edited = type_keys(c.keys);
@@ -352,6 +357,45 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          {"a\x07" "b"}, "a", 1},
         {"Ctrl-V in a search: a CR into the text, entering nothing", "a\x16\rb\r\x12\x16\r\x0b", {"a\rb"}, "a",
          1},
+        // Alt-P and Alt-N as readline 8.3 has them: with no line in the
+        // history, no text kept for the next search; the mark after the
+        // match.
+        {"Alt-P with no text after one that failed: from where that one began", "\x1bn-\ry-\r\x1bp\r", {"y-"}, "",
+         0},
+        {"Alt-P leaves the mark after the match", K("xya\rxy\x00\x01\x1bpa\r\x18\x18"), {"xya"}, "xya", 3},
+        // The mark as readline leaves it: at the start of a word Alt-_ or
+        // Alt-Ctrl-Y put in, at the start of a line of the history shown
+        // (the line being typed come back to keeps it), at the line's end
+        // after Page Up or Page Down with text before the cursor.
+        {"Alt-_ leaves the mark at the start of the word put in", "ba\r.\x1b_\x18\x18", {"ba"}, ".ba", 1},
+        {"Alt-Ctrl-Y leaves the mark at the start of the word put in", "zb --a\r/1\x1b\x19\x18\x18", {"zb --a"},
+         "/1--a", 2},
+        {"Up leaves the mark at the line's start", K("abcd\rzzzz\x02\x02\x00\x01") + UP + "\x18\x18", {"abcd"},
+         "abcd", 0},
+        {"Down to the line being typed leaves the mark", K("abcd\rzzzz") + UP + K("\x02\x02\x00\x01") + DOWN +
+         "\x18\x18", {"abcd"}, "zzzz", 2},
+        {"Page Down finding nothing leaves the mark at the line's end", "-a\x1b[6~\x18\x18", {}, "-a", 2},
+        {"Page Up leaves the mark at the end of the line found", "xbc\rxq\x02\x1b[5~\x18\x18", {"xbc"}, "xbc", 3},
+        {"a search ended on an older line leaves the mark at its start", K("abcd\rzzzz\x02\x02\x00\x01\x12" "b\x05\x18\x18"),
+         {"abcd"}, "abcd", 0},
+        // Page Up and Page Down one after another look for the first
+        // one's text; with none, a look on comes back to the line being
+        // typed only where the first began there.
+        {"Page Up then Page Down with no text: the line being typed again", "0\r\x1b[5~\x1b[6~", {"0"}, "", 0},
+        {"Page Down with no text from a recalled line: not on to the line being typed", "2\r" + UP + "\x01\x1b[6~",
+         {"2"}, "2", 0},
+        {"Page Up, Page Down, Page Down from a recalled line, no text", "0\r1\r" + UP + "\x01\x1b[5~\x1b[6~\x1b[6~",
+         {"0", "1"}, "1", 1},
+        {"a search given up leaves the mark", K("abcd\rzzzz\x02\x02\x00\x01\x12" "b\x07\x05\x18\x18"), {"abcd"}, "zzzz",
+         2},
+        // Alt-_ given an argument is Alt-Ctrl-Y, and again goes back with
+        // the same count; a count below 0 counts from the word before the
+        // last, as readline counts it.
+        {"Alt-3 Alt-_: the word of that count, none here", "a b c\rxy\x1b" "3\x1b_", {"a b c"}, "xy", 2},
+        {"Alt-minus Alt-Ctrl-Y: the word before the last", "a b c\rxy\x1b-\x1b\x19", {"a b c"}, "xyb", 3},
+        {"Alt-minus 3 Alt-Ctrl-Y: two words further back", "a b c d e\r\x1b-3\x1b\x19", {"a b c d e"}, "b", 1},
+        {"Alt-minus Alt-_ again: the same count on the line before", "a b\rc d\rx\x1b-\x1b_\x1b_", {"a b", "c d"},
+         "xa", 2},
     };
     for (const Case &c : cases) {
         Edited edited = type_keys(c.keys);
@@ -425,6 +469,22 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Alt-P empty again on a later line: from the line found last", K("ab\x0d" "cb\x0d\x1bpb\x0d\x0d" "dd\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", "dd", "ab"}},
         {"Alt-P empty again after Down", K("ab\x0d" "cb\x0d\x1bpb\x0d\x1b[B\x1bp\x0d\x0d"), {"ab", "cb", "ab"}},
         {"Alt-P empty again, not found: the line kept", K("ab\x0d" "cb\x0d\x1bp" "c\x0d\x0d\x1bp\x0d\x0d"), {"ab", "cb", "cb", ""}},
+        // Alt-P with no text, none looked for before: the line stays, the
+        // line being typed that Up and Down come back to and a search
+        // begins from, as readline 8.3 keeps it.
+        {"Alt-P with no text before any, then Up and Down: the line typed back", K("ab\rcd\x1bp\r") + UP + DOWN +
+         "\r", {"ab", "cd"}},
+        {"Alt-P with no text before any, then a search given up", K("ab\rcd\x1bp\r\x12" "a\x07\r"), {"ab", "cd"}},
+        {"Alt-3 Ctrl-R, then Ctrl-F: the search's argument for it", K("abcdef\x01\x1b" "3\x12\x06Q\r"), {"abcQdef"}},
+        // Alt-minus then an Alt-digit goes on from Alt-minus's 1; a second
+        // Alt-minus puts a minus in, here no times.
+        {"Alt-minus Alt-2 is -12", K("abcdefghijklmnop\x1b-\x1b" "2\x06X\r"), {"abcdXefghijklmnop"}},
+        {"Alt-minus Alt-minus: no minus put in, the argument gone", K("abcdef\x01\x1b-\x1b-\x06X\r"), {"aXbcdef"}},
+        {"Alt-minus Ctrl-_ undoes nothing", K("2yez \x1b-\x1f\r"), {"2yez "}},
+        {"Ctrl-U in Alt-P's text takes it all off", K("ab\rcd\x1bpq\x15" "a\r\r"), {"ab", "ab"}},
+        {"Ctrl-W in Alt-P's text takes a word off", K("ab\rcd\x1bpqq\x17" "a\r\r"), {"ab", "ab"}},
+        {"a control byte in Alt-P's text is text", K("ab\r\x1bp" "a\x13\r\r"), {"ab", ""}},
+        {"Alt-V (Alt-v's) ends a search, the text after in the line", K("\x13\x1bV2e.1 \r"), {"2e.1 "}},
         {"Ctrl-J ends a search, not the line", K("e2\x12\x0axy/ \x0d"), {"e2xy/ "}},
         {"Ctrl-J in a search keeps the line found", K("ab\x0d\x12" "b\x0aQ\x0d"), {"ab", "aQb"}},
         {"Page Up with nothing before the cursor: to the line's end", K("z\x0d\x1b[5~Q\x0d"), {"z", "zQ"}},
@@ -453,8 +513,13 @@ TEST_F(Keys, EveryEmacsFunctionGivesReadlinesLines) {
         {"Ctrl-Q", K("a\x11\x01" "b\x0d"), {"a\x01" "b"}},
         {"paste in Ctrl-S goes into the search", "\x13" + PASTE + "q" + PASTED + "\x0d", {""}},
         {"paste in Ctrl-R finds", "xyz\x0d" "abc\x0d\x12" + PASTE + "y" + PASTED + "\x0d", {"xyz", "abc", "xyz"}},
+        {"a paste in a search is looked for whole: not found, the line as it was", "0/y\r\x12" + PASTE + "/1c " +
+         PASTED + "\r", {"0/y", ""}},
         {"undo after a paste", "6" + PASTE + "o9" + PASTED + "\x1f\x0d", {"6"}},
         {"undo after a paste with Chinese", PASTE + "Y\xe6\xa1\xa3" + PASTED + "\x1f\x0d", {""}},
+        {"typing just after a paste goes on in its step", PASTE + "/3b " + PASTED + "d\x1f\x0d", {""}},
+        {"a paste and the typing after it: 20 bytes to a step", PASTE + "abcdefghijklmnopqrs" + PASTED + "de\x1f\x0d",
+         {"abcdefghijklmnopqrsd"}},
         {"Esc [ split", "ab\x1b[" + PAUSE(7) + "DX\x0d", {"aXb"}},
         {"Esc [ 1 ; split", "ab cd\x1b[1;" + PAUSE(7) + "5DX\x0d", {"ab Xcd"}},
         {"Esc in a search, [D after", "\x12\x1b" + PAUSE(3) + "[D\x0d", {"[D"}},
@@ -581,6 +646,11 @@ TEST_F(Keys, CompletionsListedAndPutIn) {
         {"Alt-? lists, the cursor kept", K("bet\x02\x1b?"), "bet", 2, {"beta/", "beta.exe"}, 0},
         {"Alt-= of nothing rings", K("zz\x1b="), "zz", 2, {}, 1},
         {"Ctrl-X / lists too", K("x\x18/"), "x", 1, {"x y/"}, 0},
+        // After a completion that found nothing, as readline: a listing
+        // that finds one name puts it in as Tab does.
+        {"Alt-= after Alt-= found nothing puts the one name in", K("q\x1b=\x15" "alph\x1b="), "alpha/", 6, {}, 1},
+        {"Ctrl-X / after Tab found nothing: the same", K("q\t\x15" "alph\x18/"), "alpha/", 6, {}, 1},
+        {"Alt-= after a Tab that found names lists", K("q\t\x15" "al\t\x15" "alph\x1b="), "alph", 4, {"alpha/"}, 1},
         // As readline with mark-directories off, where a folder's '/' is no
         // undo step of its own: the cursor after the name as typed.
         {"Tab of a name it quotes, undone", K("x\t\x1f"), "x", 1, {}, 0},

@@ -22,16 +22,15 @@ them); and, each for its reason:
 - Ctrl-D, which ends the input on an empty line;
 - Ctrl-@ (set-mark) in an incremental search: readline 8.2 hears no key
   after it (neither Enter nor Ctrl-D), so that nothing is read;
-- Alt-P or Alt-N with no text, where none was searched for before, and a
-  key after it on that line that moves through the history or searches it:
-  readline shows the line empty (as the tool leaves it) but keeps its text
-  as the history's line being typed, which such a key brings back;
 - a name with a space put in by Tab: the tool quotes it ('x y/), as its
   words take quotes and no backslash, where readline escapes the space
   (x\\ y/); seen in readline's words, it is counted apart;
 - Alt-. or Tab where Ctrl-V has put in a CR or a Tab: the tool's words
   are paths, which they end; readline's history and completion words take
   a CR as a letter.
+- readline aborted (glibc found memory freed twice: readline 8.2 after
+  Page Up finds nothing on a recalled line, an edit and Ctrl-P), seen in
+  its output and counted apart.
 
 The tool follows readline 8.3 where it changed from 8.2; each such change
 in the keys played is named below (CHANGES), with the version it came in
@@ -186,15 +185,20 @@ def key_name(sequence):
 # and Ctrl-Q with Tab, Enter or a letter; Ctrl-] and Alt-Ctrl-] with a
 # character to look for; Alt-P and Alt-N with the text searched for and its
 # Enter (readline edits that text with every key of its own, where the tool
-# takes letters and Backspace); a paste with its text and its end, as a
+# takes text, Backspace, Ctrl-U and Ctrl-W); a paste with its text and its end, as a
 # paste begun takes every key after it, those that end the run too.
 KEYS = {}
 FUNCTIONS = {}
 FOLLOWED = {"quoted-insert": [("Tab", b"\t"), ("Enter", b"\r"), ("x", b"x")],
             "character-search": [(c if c != " " else "Space", c.encode()) for c in "ax0/.- "],
             "character-search-backward": [(c if c != " " else "Space", c.encode()) for c in "ax0/.- "]}
+# A key bound to do-lowercase-version is left out with the function of its
+# lower case key (Ctrl-X S with spell-correct-word, bash's own).
+BOUND = dict((keys, function) for function, keys in fixture_bindings())
 for function, keys in [(f, k) for f, k in fixture_bindings()]:
     name = key_name(keys)
+    if function == "do-lowercase-version" and BOUND.get(keys[:-1] + keys[-1:].lower()) in LEFT_OUT_FUNCTIONS:
+        continue
     if function in LEFT_OUT_FUNCTIONS or name in LEFT_OUT_KEYS or function == "bracketed-paste-begin":
         continue
     if function in FOLLOWED:
@@ -226,6 +230,66 @@ FOUND = [
     # A search on that finds nothing from a recalled line (readline 8.3
     # moves the cursor; see CHANGES).
     ["1y", "|", "C-p", "C-s", "y3", "Up", "20-e", "|"],
+    # Alt-N finding nothing from a recalled line: the line being typed back,
+    # the place in the history kept (after Up, Alt-< and a search back).
+    ["-0 ", "|", "SS3-Up", 'M-n "." Enter', "|"],
+    ["3f", "|", "M-<", 'M-n "ey" Enter', "|"],
+    ["2e0", "|", "C-r", "2 ", 'M-n "y" Enter', "|"],
+    # Alt-P finding a line: the place in the history kept (Ctrl-O has no
+    # line after it), the line being typed given up (Alt-> keeps the line).
+    ["1/", "|", 'M-p "/" Enter', "2e ", "C-o", "|"],
+    ["az/d", "|", 'M-p "d" Enter', "M->", "|"],
+    # Alt-P with no text after a failed one: from where that one began.
+    ['M-n "-" Enter', "y-", "|", 'M-p "" Enter', "|"],
+    # Undo after Alt-P: the text searched for, the cursor at its end.
+    ["xab", "|", 'M-p "ab" Enter', "C-b", "C-_", "Z", "|"],
+    # The mark at the start of the word Alt-_ or Alt-Ctrl-Y put in, and at
+    # the line's end after a Page Down that finds nothing.
+    ["ba", "|", ".", "M-_", "C-x C-x", "/bax文", "|"],
+    ["zb ", "--a", "|", "/1文", "M-C-y", "C-x C-x", "e", "|"],
+    ["-a", "PgDn", "C-x C-x", "/ ", "|"],
+    # Alt-_ given an argument takes the word of that count (none here);
+    # Alt-minus Alt-Ctrl-Y the word before the last.
+    ["a b c", "|", "xy", "M-3", "M-_", "|"],
+    ["a b c", "|", "xy", "M--", "M-C-y", "|"],
+    # Typing just after a paste goes on in the paste's undo step.
+    ['paste"/3b "', "d", "C-_", "|"],
+    # After a completion that found nothing, a listing that finds one name
+    # puts it in.
+    ["be", "|", "e1y-", "C-x /", "M-<", "C-x /", "|"],
+    # Alt-V (do-lowercase-version) ends a search; Alt-N's text as Alt-N
+    # (its lower case) reads it, a control byte in it as text.
+    ["C-s", "M-V", "2e.1 ", "|"],
+    ["M-*", "M-N", "C-s", "|"],
+    # Alt-C undone: the cursor at the end of the word it changed.
+    ["ab cd", "C-a", "M-c", "C-_", "Q", "|"],
+    # A search ended on an older line: the mark at its start.
+    ["abcd", "|", "zzzz", "C-b", "C-b", "C-@", "C-a", "C-r", "b", "C-e", "C-x C-x", "Q", "|"],
+    # Page Down after Page Up with no text: the line being typed again; from
+    # a line a search found, not.
+    ["0", "|", "PgUp", "PgDn", "|"],
+    ["2", "|", "C-r", "2yy ", "PgDn", "|"],
+    # Undo with a count below 0 undoes nothing.
+    ["2yez ", "M--", "C-_", "|"],
+    # A count below 0 before a character beyond ASCII: its first byte put
+    # in no times, the others once each (bytes that are no UTF-8, compared
+    # as the tool names them).
+    ["M--", "2文", "|"],
+    # Alt-P with no text before any: the line being typed as it was comes
+    # back at the history's end, and a search begins from it.
+    ["ab", "|", "cd", 'M-p "" Enter', "x", "SS3-Up", "SS3-Down", "|"],
+    ["ab", "|", "cd", 'M-p "" Enter', "x", "C-r", "zz", "|"],
+    ['M-p "" Enter', "-e ", "M->", "|"],
+    ["a", 'M-n "" Enter', "C-s", "M-?", "-ae1文 ", "|"],
+    # Alt-minus Alt-2 is -12; Alt-minus Alt-minus puts in no minus.
+    ["abcdefghijklmnop", "M--", "M-2", "C-f", "X", "|"],
+    ["abcdef", "C-a", "M--", "M--", "C-f", "X", "|"],
+    # Up with no line before after Alt-P with no text: the line stays empty.
+    ["b2z", 'M-p "" Enter', "SS3-Up", "|"],
+    # The key that ends a search acts with the argument the search had.
+    ["-yy/ ", "M--", "C-r", "C-x BS", "|"],
+    # A paste in a search is looked for whole.
+    ["0/y", "|", "C-r", 'paste"/1c "', "|"],
 ]
 
 
@@ -332,24 +396,8 @@ def search_on_goes_on(pieces):
 
 
 
-def non_incremental_may_fail(pieces):
-    """Whether an Alt-P or Alt-N may find nothing: its text empty (the text
-    searched for before, or none), or in no text typed or pasted on a line
-    entered before it."""
-    entered, typing = [], []
-    for piece in pieces:
-        searched = non_incremental(piece)
-        if searched:
-            if not searched[1] or not any(searched[1] in text for text in entered):
-                return True
-        elif piece == "|":
-            entered += typing
-            typing = []
-        elif piece.startswith('paste"'):
-            typing.append(piece[6:-1])
-        elif piece not in KEYS:
-            typing.append(piece)
-    return False
+def has_non_incremental(pieces):
+    return any(non_incremental(piece) for piece in pieces)
 
 
 # Where readline changed, in the keys played: a name, the version that
@@ -367,12 +415,15 @@ CHANGES = [
      search_on_goes_on),
     # Seen beside bash 5.3: '"ab" | "cd" C-b M-p "zz" Enter "X" |' gives
     # [ab, cXd] and '"ab" | "cd" C-b M-p "" Enter "X" |' [ab, cdX], where
-    # 8.2 gives [ab, Xcd] and [ab, X].
-    ("failed-non-incremental-search", (8, 3), True,
+    # 8.2 gives [ab, Xcd] and [ab, X]; '"1/" | M-p "/" Enter "2e " C-o |'
+    # [1/, 12e, /, 12e, /], where 8.2 gives [1/, 12e, /].
+    ("non-incremental-search", (8, 3), True,
      "Alt-P or Alt-N that finds nothing leaves the line and its cursor as they were, and with no text "
      "searched for before, the line kept, the cursor at its end (8.2 put the cursor at the line's start, "
-     "and emptied the line where no text was searched for before); with no line in the history, the text "
-     "is not kept for the next search", non_incremental_may_fail),
+     "and emptied the line where no text was searched for before); the line found takes the line "
+     "shown's place as a move through the history does (8.2 showed it in the place of the line shown, "
+     "the line being typed given up); with no line in the history, the text is not kept for the next "
+     "search", has_non_incremental),
 ]
 
 
@@ -431,34 +482,10 @@ def sequence(rng):
 
 
 # Keys that take the last word of a line before, and keys that put in what
-# completes the word at the cursor.
+# completes the word at the cursor (the listings too: after a completion
+# that found nothing, one that finds a single name puts it in).
 LAST_WORD = ("M-.", "M-_", "M-C-y")
-PUTS_IN_COMPLETIONS = ("Tab", "M-Esc", "M-/", "M-*")
-
-
-# The functions that move through the history or search it.
-HISTORY_MOVES = ("previous-history", "next-history", "beginning-of-history", "end-of-history",
-                 "history-search-backward", "history-search-forward", "reverse-search-history",
-                 "forward-search-history", "non-incremental-reverse-search-history",
-                 "non-incremental-forward-search-history", "operate-and-get-next")
-
-
-def moves_in_history(piece):
-    return non_incremental(piece) is not None or any(piece in FUNCTIONS[f] for f in HISTORY_MOVES)
-
-
-def empty_search_first(pieces):
-    """Whether the first Alt-P or Alt-N has no text and a key that moves
-    through the history follows it on its line."""
-    searches = [i for i, p in enumerate(pieces) if non_incremental(p)]
-    if not searches or non_incremental(pieces[searches[0]])[1]:
-        return False
-    for piece in pieces[searches[0] + 1:]:
-        if piece == "|":
-            return False
-        if moves_in_history(piece):
-            return True
-    return False
+PUTS_IN_COMPLETIONS = ("Tab", "M-Esc", "M-/", "M-*", "M-=", "M-?", "C-x /")
 
 
 # vi's commands: motions (an operator takes one after it), the commands that
@@ -549,8 +576,6 @@ def left_out(pieces):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     if in_search(pieces, lambda piece: piece == "C-@"):
         return "Ctrl-@ in an incremental search: readline hears no key after it"
-    if empty_search_first(pieces):
-        return "Alt-P or Alt-N with no text before any, then a move through the history"
     return None
 
 
@@ -558,6 +583,8 @@ def left_out_after(pieces, bash):
     completing = PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())
     if any(p in completing for p in pieces) and any(word.endswith("\\") for word in bash):
         return "a name with a space completed: quoted, where readline escapes the space"
+    if READLINE_ABORTED in bash:
+        return "readline aborted, having freed memory twice"
     return None
 
 
@@ -612,9 +639,17 @@ def words_read(argv, env, keys, folder, words_of):
     return words_of(s.out) + ([] if ended else ["<still reading at the end>"])
 
 
+# What glibc writes where it aborts a program that freed memory twice, as
+# readline 8.2 does after Page Up finds nothing on a recalled line, an edit
+# and Ctrl-P (bash then ends, and reads no more).
+READLINE_ABORTED = "<readline aborted>"
+
+
 def bash_words(out):
-    lines = [m.decode("utf-8", "replace") for m in re.findall(rb"\n\[(.*?)\]\r?\n", out, re.S)]
-    return [w for line in lines for w in re.split(r"[ \t\r\n\v\f]+", line) if w]
+    # A byte that is no UTF-8 as the tool names it (\xNN).
+    lines = [m.decode("utf-8", "backslashreplace") for m in re.findall(rb"\n\[(.*?)\]\r?\n", out, re.S)]
+    aborted = [READLINE_ABORTED] if re.search(rb"free\(\): .*detected", out) else []
+    return [w for line in lines for w in re.split(r"[ \t\r\n\v\f]+", line) if w] + aborted
 
 
 def tool_words(out):
@@ -647,7 +682,7 @@ def play(program, pieces):
         bash = words_read(["bash", "--norc", "--noprofile", "-c",
                            'stty -ixon; while IFS= read -e -r -p "> " line; do printf "\\n[%s]\\n" "$line"; '
                            # As the tool keeps lines: neither an empty one nor the one before again.
-                           '[ -n "$line" ] && [ "$line" != "$last" ] && history -s -- "$line"; last=$line; '
+                           'if [ -n "$line" ] && [ "$line" != "$last" ]; then history -s -- "$line"; last=$line; fi; '
                            'done'], env, keys, folder, bash_words)
         tool = words_read([program], env, keys, folder, tool_words)
         bash = [w for w in bash if not names_a_readable_file(folder, w)]

@@ -442,6 +442,7 @@ bool complete(EditState &state, Screen &screen, bool list_now, void (*draw_line)
     bool completed_any = false;
     const char *typed = line.text + word.name;
     std::size_t typed_length = line.cursor - word.name;
+    state.completion_failed = matches.count == 0;
     if (matches.count == 0) {
         state.bell = true;
     } else if (list_now && matches.count > 1) {
@@ -503,8 +504,16 @@ void list_completions(EditState &state, Screen &screen, void (*draw_line)()) {
     Matches matches;
     if (!matches_at_cursor(state, &word, matches))
         return;
+    bool failed_before = state.completion_failed;
+    state.completion_failed = matches.count == 0;
     if (matches.count == 0) {
         state.bell = true;
+    } else if (failed_before && matches.count == 1) {
+        // As readline: after a completion that found nothing, a single
+        // name is put in as Tab puts it in, not listed.
+        free_matches(matches);
+        complete(state, screen, false, draw_line);
+        return;
     } else {
         list_matches(state, matches, screen);
         draw_line();
@@ -517,6 +526,7 @@ void insert_completions(EditState &state) {
     Matches matches;
     if (!matches_at_cursor(state, &word, matches))
         return;
+    state.completion_failed = matches.count == 0;
     if (matches.count == 0) {
         state.bell = true;
         free_matches(matches);

@@ -111,7 +111,19 @@ void drop_step(Undo &undo, int from) {
                  sizeof undo.step_typed_end[0] * std::size_t(after));
     std::memmove(undo.cursor_after + from, undo.cursor_after + from + 1,
                  sizeof undo.cursor_after[0] * std::size_t(after));
+    std::memmove(undo.whole_line + from, undo.whole_line + from + 1, sizeof undo.whole_line[0] * std::size_t(after));
     --undo.count;
+}
+
+// The step at `step` taken out. Where it was the newest, the one before
+// it, now the newest, holds its typing again as it stood (a step of another
+// line taken out leaves the newest step's typing as it is).
+void give_up_step(Undo &undo, int step) {
+    drop_step(undo, step);
+    if (step == undo.count) {
+        undo.typed_start = step > 0 ? undo.step_typed_start[step - 1] : 0;
+        undo.typed_end = step > 0 ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
+    }
 }
 
 void remember_for_undo(EditState &state) {
@@ -127,6 +139,7 @@ void remember_for_undo(EditState &state) {
     undo.length[undo.count] = line.length;
     undo.cursor[undo.count] = line.cursor;
     undo.cursor_after[undo.count] = line.cursor;
+    undo.whole_line[undo.count] = false;
     undo.line_of[undo.count] = state.history.recalled;
     ++undo.count;
     undo.typed_end = Undo::NO_TYPING;
@@ -190,7 +203,9 @@ void undo_change(EditState &state) {
     const char *restored = undo.text[step];
     std::size_t restored_length = undo.length[step], cursor = undo.cursor[step], after = undo.cursor_after[step];
     bool newest = step == undo.count - 1;
-    if (typed_end_of(undo, step) != Undo::NO_TYPING) {
+    if (undo.whole_line[step]) {
+        cursor = restored_length;
+    } else if (typed_end_of(undo, step) != Undo::NO_TYPING) {
         cursor = newest ? undo.typed_start : undo.step_typed_start[step];
     } else if (restored_length > line.length) {
         std::size_t cut = restored_length - line.length;
@@ -206,14 +221,7 @@ void undo_change(EditState &state) {
     std::memcpy(line.text, restored, restored_length);
     line.length = restored_length;
     line.cursor = cursor;
-    drop_step(undo, step);
-    // Where the newest step was undone, the one before it, now the newest,
-    // holds its typing again as it stood (a step of another line undone
-    // leaves the newest step's typing as it is).
-    if (step == undo.count) {
-        undo.typed_start = step > 0 ? undo.step_typed_start[step - 1] : 0;
-        undo.typed_end = step > 0 ? undo.step_typed_end[step - 1] : Undo::NO_TYPING;
-    }
+    give_up_step(undo, step);
 }
 
 // Whether a byte typed at the cursor goes on in the newest step of the
@@ -229,6 +237,36 @@ bool goes_on_typing(EditState &state, unsigned char byte) {
         return true;
     std::size_t start = step == undo.count - 1 ? undo.typed_start : undo.step_typed_start[step];
     return byte < 0x80 && typed_end_of(undo, step) - start < 20;
+}
+
+// The count-th word of a line, its words parted by white space (0 the
+// first): false where it has none. A count below 0 counts from the end,
+// as readline counts it: -1 the word before the last.
+bool nth_word(const char *text, std::size_t length, int count, std::size_t *start, std::size_t *end) {
+    int words = 0;
+    for (std::size_t at = 0; at < length;) {
+        while (at < length && is_white_space((unsigned char)text[at]))
+            ++at;
+        if (at < length)
+            ++words;
+        while (at < length && !is_white_space((unsigned char)text[at]))
+            ++at;
+    }
+    int index = count < 0 ? words + count - 1 : count;
+    if (index < 0 || index >= words)
+        return false;
+    std::size_t at = 0;
+    for (int word = 0;; ++word) {
+        while (at < length && is_white_space((unsigned char)text[at]))
+            ++at;
+        *start = at;
+        while (at < length && !is_white_space((unsigned char)text[at]))
+            ++at;
+        if (word == index)
+            break;
+    }
+    *end = at;
+    return true;
 }
 
 // Where the last word of a line begins, as the tool reads its paths: a
@@ -264,12 +302,28 @@ std::size_t last_word_start(const char *text, std::size_t length) {
     return start;
 }
 
-// Alt-.: the last word of the line before, put in at the cursor; again at
-// once, the last word of the line before that, in its place. Each word put
-// in is an undo step of its own; again, the word before is taken out as its
-// undo takes it out, so that undo then goes back past it, and typing before
-// it goes on, as in readline.
-void insert_last_word(EditState &state) {
+// The word Alt-. takes from a line: its last, quotes and all, as the tool
+// reads its paths; where the first Alt-. of the run was given an argument,
+// the word of that count, as Alt-Ctrl-Y takes it (readline's yank-last-arg
+// given one is yank-nth-arg, again with the same count). False where the
+// line has none.
+bool word_to_take(const History &history, const char *text, std::size_t length, std::size_t *start,
+                  std::size_t *end) {
+    if (history.last_word_given)
+        return nth_word(text, length, history.last_word_count, start, end);
+    while (length > 0 && is_white_space((unsigned char)text[length - 1]))
+        --length;
+    *start = last_word_start(text, length);
+    *end = length;
+    return *start < length;
+}
+
+// Alt-.: the last word of the line before, put in at the cursor, the mark
+// at its start; again at once, the last word of the line before that, in
+// its place. Each word put in is an undo step of its own; again, the word
+// before is taken out as its undo takes it out, so that undo then goes
+// back past it, and typing before it goes on, as in readline.
+void insert_last_word(EditState &state, int count) {
     History &history = state.history;
     Line &line = state.line;
     // No line before the one shown.
@@ -283,6 +337,8 @@ void insert_last_word(EditState &state) {
         ++history.last_word_from;
     } else {
         history.last_word_from = 1;
+        history.last_word_given = state.keying.given;
+        history.last_word_count = count;
     }
     state.this_is_last_word = true;
     history.last_word_start = history.last_word_end = line.cursor;
@@ -304,15 +360,16 @@ void insert_last_word(EditState &state) {
         return;
     }
     // Edits to it count, as on the line it is when recalled.
-    std::size_t length = 0;
+    std::size_t length = 0, start = 0, end = 0;
     const char *text = line_as_shown(history, index, &length);
-    while (length > 0 && is_white_space((unsigned char)text[length - 1]))
-        --length;
-    std::size_t start = last_word_start(text, length);
+    if (!word_to_take(history, text, length, &start, &end))
+        start = end = 0;
     // Where nothing goes in (no word, or a full line), no step.
-    if (start < length && line.length + (length - start) < LINE_SIZE)
+    if (start < end && line.length + (end - start) < LINE_SIZE) {
         remember_for_undo(state);
-    insert(state, text + start, length - start);
+        state.mark = line.cursor;
+    }
+    insert(state, text + start, end - start);
     if (line.cursor > history.last_word_start) {
         history.last_word_end = line.cursor;
         state.undo.cursor_after[state.undo.count - 1] = line.cursor;
@@ -384,6 +441,7 @@ void start_paste(EditState &state) {
     state.keying.pasting = true;
     state.keying.paste_end_length = 0;
     state.keying.paste_step = false;
+    state.keying.search_paste_length = 0;
 }
 
 // The count a function is given: the argument, 1 without one; Alt-minus
@@ -451,7 +509,10 @@ void change_case(EditState &state, int count, Case to) {
     }
     if (from == end)
         return;
+    // Undone, the cursor at the end of the words changed, as readline puts
+    // their text back.
     remember_for_undo(state);
+    state.undo.cursor[state.undo.count - 1] = end;
     bool in_word = false;
     for (std::size_t at = from; at < end; at = next_character(line, at)) {
         bool letter = is_letter(line, at);
@@ -561,36 +622,60 @@ void insert_comment(EditState &state, bool argument) {
     line.cursor = line.length;
 }
 
+// A line shown by a move through the history: the mark at its start, as
+// readline sets it for a line of the history (the line being typed, come
+// back to, leaves the mark where it was).
+void show_history_line(EditState &state, int index) {
+    History &history = state.history;
+    int was = history.recalled;
+    recall(history, state.line, index);
+    if (history.recalled != was && history.recalled < history.count)
+        state.mark = 0;
+}
+
 // Page Up and Page Down: the line before (after) that begins with the text
-// before the cursor, the cursor kept.
+// before the cursor, the cursor kept, the mark at the line's end, found or
+// not. With nothing before the cursor, as Up and Down. One after another,
+// they look for the text the first one looked for; only with no text, and
+// where the first began on the line being typed, does a look on come back
+// to that line, as readline's.
 void history_search(EditState &state, int direction) {
     History &history = state.history;
     Line &line = state.line;
-    std::size_t prefix = line.cursor;
-    for (int index = history.recalled + direction; index >= 0 && index <= history.count; index += direction) {
+    if (!state.last_was_history_search) {
+        state.history_search_prefix = line.cursor;
+        state.history_search_from_typed = history.recalled == history.count;
+    }
+    state.this_is_history_search = true;
+    std::size_t prefix = std::min(state.history_search_prefix, line.length);
+    int last = prefix == 0 && state.history_search_from_typed ? history.count : history.count - 1;
+    for (int index = history.recalled + direction; index >= 0 && index <= last; index += direction) {
         std::size_t length;
         const char *text = index == history.count ? "" : line_as_shown(history, index, &length);
         if (index == history.count)
             length = 0;
         if (length >= prefix && std::memcmp(text, line.text, prefix) == 0 &&
             !(length == line.length && std::memcmp(text, line.text, length) == 0)) {
-            char kept[LINE_SIZE];
-            std::memcpy(kept, line.text, prefix);
-            recall(history, line, index);
+            show_history_line(state, index);
             // With nothing before the cursor, as previous-history: the
             // cursor at the line's end.
             line.cursor = prefix > 0 ? prefix : line.length;
+            if (prefix > 0)
+                state.mark = line.length;
             return;
         }
     }
+    if (prefix > 0)
+        state.mark = line.length;
     state.bell = true;
 }
 
 // Alt-P and Alt-N's search: the line before (after) the line `from` that
 // holds the text, the cursor where it stands there (its last place looking
-// back, its first looking on); where none does, the line shown and its
-// cursor stay, as readline 8.3 leaves them (8.2 put the cursor at the
-// line's start).
+// back, its first looking on), the mark after it (at the line's start, the
+// mark at the line's end); where none does, the line shown and its cursor
+// stay, as readline 8.3 leaves them (8.2 put the cursor at the line's
+// start).
 void search_history_for(EditState &state, const char *text, std::size_t text_length, bool backwards, int from) {
     History &history = state.history;
     int direction = backwards ? -1 : 1;
@@ -603,6 +688,7 @@ void search_history_for(EditState &state, const char *text, std::size_t text_len
             if (std::memcmp(line + at, text, text_length) == 0) {
                 recall(history, state.line, index);
                 state.line.cursor = at;
+                state.mark = at > 0 ? at + text_length : state.line.length;
                 state.keying.last_search_at = index;
                 return;
             }
@@ -612,7 +698,7 @@ void search_history_for(EditState &state, const char *text, std::size_t text_len
 }
 
 // Alt-Ctrl-Y: the count-th word (the first without an argument) of the
-// line before.
+// line before, the mark at its start.
 void yank_nth_arg(EditState &state, int count) {
     History &history = state.history;
     if (history.recalled == 0) {
@@ -621,25 +707,14 @@ void yank_nth_arg(EditState &state, int count) {
     }
     std::size_t length;
     const char *text = line_as_shown(history, history.recalled - 1, &length);
-    std::size_t starts[LINE_SIZE / 2], ends[LINE_SIZE / 2];
-    int words = 0;
-    for (std::size_t at = 0; at < length;) {
-        while (at < length && is_white_space((unsigned char)text[at]))
-            ++at;
-        if (at == length)
-            break;
-        starts[words] = at;
-        while (at < length && !is_white_space((unsigned char)text[at]))
-            ++at;
-        ends[words++] = at;
-    }
-    int index = count < 0 ? words + count : count;
-    if (index < 0 || index >= words) {
+    std::size_t start, end;
+    if (!nth_word(text, length, count, &start, &end)) {
         state.bell = true;
         return;
     }
     remember_for_undo(state);
-    insert(state, text + starts[index], ends[index] - starts[index]);
+    state.mark = state.line.cursor;
+    insert(state, text + start, end - start);
 }
 
 // Alt-&: a '~' that begins the word before the cursor as the home folder.
@@ -876,7 +951,7 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::MENU_COMPLETE: return count < 0 ? Outcome::MENU_COMPLETE_BACKWARD : Outcome::MENU_COMPLETE;
     case Command::MENU_COMPLETE_BACKWARD: return count < 0 ? Outcome::MENU_COMPLETE : Outcome::MENU_COMPLETE_BACKWARD;
     case Command::DUMP_FUNCTIONS: return state.keying.given ? Outcome::DUMP_FUNCTIONS_AS_INPUTRC : Outcome::DUMP_FUNCTIONS;
-    case Command::YANK_LAST_ARG: insert_last_word(state); break;
+    case Command::YANK_LAST_ARG: insert_last_word(state, count); break;
     case Command::YANK_NTH_ARG: yank_nth_arg(state, state.keying.given ? count : 1); break;
     case Command::TRANSPOSE_CHARS: transpose(state); break;
     case Command::TRANSPOSE_WORDS: transpose_words(state); break;
@@ -884,7 +959,8 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::DOWNCASE_WORD: change_case(state, count, Case::DOWN); break;
     case Command::CAPITALIZE_WORD: change_case(state, count, Case::CAPITAL); break;
     case Command::UNDO:
-        for (int i = 0; i < (count < 0 ? -count : count); ++i)
+        // A count below 0 undoes nothing, as in readline.
+        for (int i = 0; i < count; ++i)
             undo_change(state);
         break;
     case Command::REVERT_LINE: revert_line(state); break;
@@ -904,15 +980,16 @@ Outcome run(EditState &state, Command command, int key, int count) {
     case Command::PREVIOUS_HISTORY:
     case Command::NEXT_HISTORY: {
         int steps = command == Command::PREVIOUS_HISTORY ? -count : count;
-        int index = std::max(0, std::min(history.count, history.recalled + steps));
-        recall(history, line, index);
+        show_history_line(state, std::max(0, std::min(history.count, history.recalled + steps)));
         break;
     }
-    case Command::BEGINNING_OF_HISTORY: recall(history, line, 0); break;
-    case Command::END_OF_HISTORY: recall(history, line, history.count); break;
+    case Command::BEGINNING_OF_HISTORY: show_history_line(state, 0); break;
+    case Command::END_OF_HISTORY: show_history_line(state, history.count); break;
     case Command::REVERSE_SEARCH_HISTORY:
     case Command::FORWARD_SEARCH_HISTORY:
         start_search(state.search, history, line, command == Command::REVERSE_SEARCH_HISTORY);
+        state.keying.search_given = state.keying.given;
+        state.keying.search_count = count;
         // The search is no key of its own, as in readline: the key after
         // it goes on in a run of kills, yanks or Alt-. before it.
         state.this_is_kill = state.last_was_kill;
@@ -1041,10 +1118,28 @@ Outcome run(EditState &state, Command command, int key, int count) {
     return Outcome::GOES_ON;
 }
 
+// The search ended, before the key that ends it acts: on another line of
+// the history than it began on, the mark at the line's start, as readline
+// then moves through the history to the line found (Ctrl-G has put the
+// line it began on back). A key that acts after it takes the argument the
+// search was given, as readline's.
+void end_search(EditState &state, bool key_acts) {
+    state.search.on = false;
+    if (state.history.recalled != state.search.start && state.history.recalled < state.history.count)
+        state.mark = 0;
+    Keying &keying = state.keying;
+    if (key_acts && keying.search_given) {
+        keying.argument = keying.digits = true;
+        keying.negative = keying.search_count < 0;
+        keying.value = keying.negative ? -keying.search_count : keying.search_count;
+    }
+}
+
 // A search ended by Ctrl-G or a lone Esc, which act on nothing else: the
 // run of kills, yanks or Alt-. before it ends too.
 void end_run(EditState &state) {
     state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
+    state.last_was_history_search = false;
 }
 
 // What this key did, for the next one.
@@ -1052,6 +1147,7 @@ void end_key(EditState &state) {
     state.last_was_kill = state.this_is_kill;
     state.last_was_yank = state.this_is_yank;
     state.last_was_last_word = state.this_is_last_word;
+    state.last_was_history_search = state.this_is_history_search;
 }
 
 }  // namespace
@@ -1105,6 +1201,7 @@ void start_line(EditState &state) {
     state.search.on = false;
     state.undo.typed_end = Undo::NO_TYPING;
     state.last_was_kill = state.last_was_yank = state.last_was_last_word = false;
+    state.last_was_history_search = false;
     // As readline: the mark at the line's start until one is set.
     state.mark = 0;
     state.overwrite = false;
@@ -1133,11 +1230,11 @@ constexpr char PASTE_END_MARK[] = "\x1b[201~";
 // one a line.
 Outcome pasted_text(EditState &state, int byte) {
     Keying &keying = state.keying;
+    // In a search, gathered to be looked for whole at the paste's end, as
+    // readline looks for a paste (a Tab as a space).
     if (state.search.on) {
-        bool not_found = false;
-        if (byte >= 0x20 || byte == '\t')
-            search_key(state.search, state.history, state.line, byte == '\t' ? ' ' : byte, &not_found);
-        state.bell = not_found;
+        if ((byte >= 0x20 || byte == '\t') && keying.search_paste_length < sizeof keying.search_paste)
+            keying.search_paste[keying.search_paste_length++] = char(byte == '\t' ? ' ' : byte);
         return Outcome::GOES_ON;
     }
     if (keying.skip_line_feed) {
@@ -1179,7 +1276,20 @@ Outcome pasted_byte(EditState &state, int byte) {
             return Outcome::MORE;
         keying.pasting = false;
         keying.paste_end_length = 0;
-        state.undo.typed_end = Undo::NO_TYPING;
+        if (state.search.on && keying.search_paste_length > 0) {
+            bool not_found = false;
+            search_paste(state.search, state.history, state.line, keying.search_paste, keying.search_paste_length,
+                         &not_found);
+            state.bell = not_found;
+        }
+        // Typing just after the paste goes on in its step, as readline
+        // counts the pasted bytes with the typed ones, 20 to a step.
+        Undo &undo = state.undo;
+        undo.typed_end = Undo::NO_TYPING;
+        if (keying.paste_step && !state.search.on && undo.count > 0) {
+            undo.typed_start = undo.cursor[undo.count - 1];
+            undo.typed_end = state.line.cursor;
+        }
         return state.search.on ? Outcome::GOES_ON : Outcome::PASTE_ENDS;
     }
     if (keying.paste_end_length == 0)
@@ -1199,6 +1309,7 @@ Outcome pasted_byte(EditState &state, int byte) {
 Outcome run_key(EditState &state, Command command, int key) {
     Keying &keying = state.keying;
     state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
+    state.this_is_history_search = false;
     Undo &undo = state.undo;
     int steps = undo.count;
     std::size_t typed_end = undo.typed_end;
@@ -1208,8 +1319,11 @@ Outcome run_key(EditState &state, Command command, int key) {
     Outcome outcome = run(state, command, key, count);
     // A key that changed nothing leaves no step, and the typing before it
     // goes on; but for Ctrl-T, which readline remembers even where the two
-    // characters are the same.
-    if (undo.count == steps + 1 && command != Command::TRANSPOSE_CHARS &&
+    // characters are the same, and Alt-U, Alt-L and Alt-C, even where the
+    // words are in that case already.
+    bool kept_as_is = command == Command::TRANSPOSE_CHARS || command == Command::UPCASE_WORD ||
+                      command == Command::DOWNCASE_WORD || command == Command::CAPITALIZE_WORD;
+    if (undo.count == steps + 1 && !kept_as_is &&
         undo.length[undo.count - 1] == state.line.length &&
         std::memcmp(undo.text[undo.count - 1], state.line.text, state.line.length) == 0) {
         --undo.count;
@@ -1242,7 +1356,8 @@ Outcome next_byte_taken(EditState &state, int byte) {
 }
 
 // A byte of Alt-P's or Alt-N's text: Enter searches, Ctrl-G gives up,
-// Backspace takes a byte off; the text empty, the last one again.
+// Backspace takes a byte off, Ctrl-U all of them, Ctrl-W a word, as
+// readline edits it; the text empty, the last one again.
 Outcome search_text_byte(EditState &state, int byte) {
     Keying &keying = state.keying;
     if (byte == '\r' || byte == '\n') {
@@ -1252,7 +1367,8 @@ Outcome search_text_byte(EditState &state, int byte) {
         // the line stays, the cursor at its end, as readline 8.3 leaves it
         // (8.2 emptied the line).
         int from = state.history.recalled;
-        if (keying.search_length == 0) {
+        std::size_t typed = keying.search_length;
+        if (typed == 0) {
             if (keying.last_search_length == 0) {
                 state.line.cursor = state.line.length;
                 state.bell = true;
@@ -1262,6 +1378,9 @@ Outcome search_text_byte(EditState &state, int byte) {
             keying.search_length = keying.last_search_length;
             if (keying.last_search_at >= 0 && keying.last_search_at <= state.history.count)
                 from = keying.last_search_at;
+        } else {
+            // A text given: the search stands where it begins, found or not.
+            keying.last_search_at = from;
         }
         // With no line in the history there is nothing to search, and
         // readline keeps no text for the next search.
@@ -1282,10 +1401,51 @@ Outcome search_text_byte(EditState &state, int byte) {
             keying.typing_search = false;
         else
             --keying.search_length;
-    } else if (byte >= 0x20 && keying.search_length < sizeof keying.search_text) {
+    } else if (byte == CTRL_U) {
+        keying.search_length = 0;
+    } else if (byte == CTRL_W) {
+        std::size_t &length = keying.search_length;
+        while (length > 0 && is_white_space((unsigned char)keying.search_text[length - 1]))
+            --length;
+        while (length > 0 && !is_white_space((unsigned char)keying.search_text[length - 1]))
+            --length;
+    } else if (byte != ESC && byte >= 0 && keying.search_length < sizeof keying.search_text) {
+        // A control byte too is text here, as readline puts it in.
         keying.search_text[keying.search_length++] = char(byte);
     }
     return Outcome::GOES_ON;
+}
+
+// A digit or minus of the argument, plain or with Alt (the sequence read
+// so far). Alt-minus after digits, or after Alt-minus, is no part of the
+// argument: readline puts the minus in, as often as the count says (none
+// where it is below 0). An Alt-digit after Alt-minus alone goes on from
+// its 1, as readline takes Alt-minus for Alt-minus 1 then: Alt-minus Alt-2
+// is -12, where Alt-minus 2 is -2.
+Outcome digit_argument(EditState &state, int key) {
+    Keying &keying = state.keying;
+    bool alt = keying.length > 1;
+    if (key == '-' && keying.argument && (keying.digits || alt)) {
+        Outcome outcome = run_key(state, Command::SELF_INSERT, key);
+        keying.length = 0;
+        return outcome;
+    }
+    keying.length = 0;
+    if (!keying.argument) {
+        keying.argument = true;
+        keying.value = 0;
+        keying.negative = false;
+        keying.digits = false;
+    }
+    if (key == '-' && !keying.digits) {
+        keying.negative = true;
+    } else if (key >= '0' && key <= '9') {
+        if (alt && keying.negative && !keying.digits)
+            keying.value = 1;
+        keying.value = std::min(keying.value * 10 + (key - '0'), 1000000);
+        keying.digits = true;
+    }
+    return Outcome::MORE;
 }
 
 // The whole sequence read so far, bound to a function or a macro.
@@ -1298,6 +1458,10 @@ Outcome run_binding(EditState &state, const Binding &binding) {
         return Outcome::GOES_ON;
     }
     if (binding.command == Command::DO_LOWERCASE_VERSION) {
+        // A function of its own: it ends a search, whatever the lower
+        // case key is bound to.
+        if (state.search.on)
+            end_search(state, true);
         keying.sequence[keying.length - 1] = char(std::tolower(key));
         Binding lower;
         Match match = look_up(keying.sequence, keying.length, &lower);
@@ -1312,30 +1476,9 @@ Outcome run_binding(EditState &state, const Binding &binding) {
     // Any function but a paste's ends a search that an Esc sequence came
     // in, before it acts.
     if (state.search.on && binding.command != Command::BRACKETED_PASTE_BEGIN)
-        state.search.on = false;
-    // Alt-minus after digits is no part of the argument: readline puts the
-    // minus in, as often as the digits say.
-    if (binding.command == Command::DIGIT_ARGUMENT && key == '-' && keying.argument && keying.digits) {
-        Outcome outcome = run_key(state, Command::SELF_INSERT, key);
-        keying.length = 0;
-        return outcome;
-    }
-    if (binding.command == Command::DIGIT_ARGUMENT) {
-        keying.length = 0;
-        if (!keying.argument) {
-            keying.argument = true;
-            keying.value = 0;
-            keying.negative = false;
-            keying.digits = false;
-        }
-        if (key == '-' && !keying.digits) {
-            keying.negative = true;
-        } else if (key >= '0' && key <= '9') {
-            keying.value = std::min(keying.value * 10 + (key - '0'), 1000000);
-            keying.digits = true;
-        }
-        return Outcome::MORE;
-    }
+        end_search(state, true);
+    if (binding.command == Command::DIGIT_ARGUMENT)
+        return digit_argument(state, key);
     Outcome outcome = run_key(state, binding.command, key);
     keying.length = 0;
     return outcome;
@@ -1416,7 +1559,7 @@ Outcome search_byte(EditState &state, int byte) {
         if (byte == TIMED_OUT) {
             keying.length = 0;
             keying.wait = -1;
-            state.search.on = false;
+            end_search(state, false);
             end_run(state);
             return Outcome::GOES_ON;
         }
@@ -1427,7 +1570,7 @@ Outcome search_byte(EditState &state, int byte) {
     // In vi mode Esc ends the search and is vi's key after it: the end of
     // the insert, or the start of a terminal's key, as readline has it.
     if (byte == ESC && state.vi.on) {
-        state.search.on = false;
+        end_search(state, false);
         end_run(state);
         return vi_byte(state, byte);
     }
@@ -1440,7 +1583,7 @@ Outcome search_byte(EditState &state, int byte) {
     // Ctrl-J ends the search as a lone Esc does, the line found kept and
     // not accepted: readline's search ends at either.
     if (byte == '\n') {
-        state.search.on = false;
+        end_search(state, false);
         end_run(state);
         return Outcome::GOES_ON;
     }
@@ -1461,6 +1604,7 @@ Outcome search_byte(EditState &state, int byte) {
             end_run(state);
         return Outcome::GOES_ON;
     }
+    end_search(state, true);
     return sequence_byte(state, byte);
 }
 
@@ -1468,6 +1612,7 @@ Outcome search_byte(EditState &state, int byte) {
 // (a command, or a whole insert, is one).
 Outcome vi_step(EditState &state, int key) {
     state.this_is_kill = state.this_is_yank = state.this_is_last_word = false;
+    state.this_is_history_search = false;
     Outcome outcome = vi_key(state, key);
     if (state.keying.takes_next == Command::UNBOUND)
         end_key(state);

@@ -55,6 +55,10 @@ struct Undo {
     // The cursor just after each step's change: where what it took out
     // stood, or just after what it put in, for where its undo leaves it.
     std::size_t cursor_after[STEPS] = {};
+    // The step's change put another line's text in place of the whole
+    // line: its undo leaves the cursor at the end of the line it puts back,
+    // as readline puts the old text back whole.
+    bool whole_line[STEPS] = {};
 };
 
 // What the keys being read have begun: a sequence not yet whole (its
@@ -103,6 +107,13 @@ struct Keying {
     // line, and a line feed after it is the same end.
     bool paste_step = false;
     bool skip_line_feed = false;
+    // A paste's text while a search is on, looked for at its end.
+    char search_paste[256];
+    std::size_t search_paste_length = 0;
+    // The argument Ctrl-R or Ctrl-S was given, for the key that ends the
+    // search to act with.
+    bool search_given = false;
+    int search_count = 1;
     // A search typed for Alt-P and Alt-N (non-incremental): its text.
     bool typing_search = false;
     bool search_backwards = true;
@@ -126,6 +137,12 @@ struct EditState {
     // as it is applied.
     bool last_was_kill = false, last_was_yank = false, last_was_last_word = false;
     bool this_is_kill = false, this_is_yank = false, this_is_last_word = false;
+    // Page Up and Page Down: one after another they look for the text
+    // before the cursor where the first looked (its length here), and
+    // whether that first began on the line being typed.
+    bool last_was_history_search = false, this_is_history_search = false;
+    std::size_t history_search_prefix = 0;
+    bool history_search_from_typed = false;
     // The key asks for the bell (nothing to undo, to yank, to find).
     bool bell = false;
     Keying keying;
@@ -136,6 +153,9 @@ struct EditState {
     bool overwrite = false;
     // operate-and-get-next: the history line to show on the next line.
     int next_line = -1;
+    // The last completion (Tab, a listing, Alt-*) found no name, on this
+    // line or one before: readline's next listing that finds one puts it in.
+    bool completion_failed = false;
     // vi's modes and what its commands remember (vi.h); off in emacs mode.
     ViState vi;
 };

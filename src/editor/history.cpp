@@ -39,15 +39,23 @@ const char *line_as_shown(const History &history, int index, std::size_t *length
     return history_line(history, index);
 }
 
-void keep_edit(History &history, const Line &line) {
-    int slot = edit_of(history, history.recalled);
+namespace {
+
+void keep_as_edit(History &history, int index, const Line &line) {
+    int slot = edit_of(history, index);
     if (slot < 0 && history.edit_count < History::EDITS)
         slot = history.edit_count++;
     if (slot < 0)
         return;
-    history.edited[slot] = history.recalled;
+    history.edited[slot] = index;
     std::memcpy(history.edits[slot], line.text, line.length);
     history.edit_length[slot] = line.length;
+}
+
+}  // namespace
+
+void keep_edit(History &history, const Line &line) {
+    keep_as_edit(history, history.recalled, line);
 }
 
 void recall(History &history, Line &line, int index) {
@@ -60,8 +68,6 @@ void recall(History &history, Line &line, int index) {
         set_line(line, history.edits[slot], history.edit_length[slot]);
     else if (index < history.count)
         set_line(line, history_line(history, index), history_length(history, index));
-    else
-        set_line(line, "", 0);
 }
 
 namespace {
@@ -440,6 +446,11 @@ bool search_key(Search &search, History &history, Line &line, int key, bool *not
     // only takes it.
     search.on = false;
     return key == IGNORED;
+}
+
+void search_paste(Search &search, History &history, Line &line, const char *text, std::size_t length,
+                  bool *not_found) {
+    search_add(search, history, line, text, length, not_found);
 }
 
 void search_literal(Search &search, History &history, Line &line, int byte, bool *not_found) {

@@ -31,6 +31,10 @@ struct History {
     // Alt-.: how far back the last word came from, and where it stands.
     int last_word_from = 0;
     std::size_t last_word_start = 0, last_word_end = 0;
+    // The argument the first Alt-. of the run was given, where it was: the
+    // word of that count taken, not the last.
+    bool last_word_given = false;
+    int last_word_count = 0;
 };
 
 // Ctrl-R back and Ctrl-S on through this run's lines: the text typed so far
@@ -75,10 +79,12 @@ const char *line_as_shown(const History &history, int index, std::size_t *length
 // recalled lines dropped.
 void remember_line(History &history, const Line &line);
 
-// The line as it is now kept as the edit of the line recalled; and the line
-// at index shown (its edit, where it has one), count being the line typed.
+// The line as it is now kept as the edit of the line recalled (not over
+// the line being typed while that is held); and the line at index shown
+// (its edit, where it has one), count being the line typed.
 void keep_edit(History &history, const Line &line);
 void recall(History &history, Line &line, int index);
+
 
 // Ctrl-R (backwards) or Ctrl-S: the search begun from the line as it is.
 void start_search(Search &search, History &history, Line &line, bool backwards);
@@ -88,6 +94,10 @@ void start_search(Search &search, History &history, Line &line, bool backwards);
 // Ctrl-W adds the rest of the word at the match, and Ctrl-Y the rest of
 // the line after it, to the text searched for.
 bool search_key(Search &search, History &history, Line &line, int key, bool *not_found);
+// Text pasted while searching: added to the text searched for whole, and
+// looked for once, as readline looks for a paste.
+void search_paste(Search &search, History &history, Line &line, const char *text, std::size_t length,
+                  bool *not_found);
 // Ctrl-V's next byte while searching, whatever it is (a control byte too):
 // added to the text searched for, as readline 8.3 has it (readline 8.2
 // ended the search and put the byte in the line).
