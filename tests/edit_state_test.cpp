@@ -380,12 +380,13 @@ TEST_F(Keys, HistoryLastWordAndSearch) {
          {"abcd"}, "abcd", 0},
         // Page Up and Page Down one after another look for the first
         // one's text; with none, a look on comes back to the line being
-        // typed only where the first began there.
+        // typed, wherever the first began (readline 8.3; 8.2 came back to
+        // it only where the first began there).
         {"Page Up then Page Down with no text: the line being typed again", "0\r\x1b[5~\x1b[6~", {"0"}, "", 0},
-        {"Page Down with no text from a recalled line: not on to the line being typed", "2\r" + UP + "\x01\x1b[6~",
-         {"2"}, "2", 0},
+        {"Page Down with no text from a recalled line: on to the line being typed", "2\r" + UP + "\x01\x1b[6~",
+         {"2"}, "", 0},
         {"Page Up, Page Down, Page Down from a recalled line, no text", "0\r1\r" + UP + "\x01\x1b[5~\x1b[6~\x1b[6~",
-         {"0", "1"}, "1", 1},
+         {"0", "1"}, "", 0},
         {"a search given up leaves the mark", K("abcd\rzzzz\x02\x02\x00\x01\x12" "b\x07\x05\x18\x18"), {"abcd"}, "zzzz",
          2},
         // Alt-_ given an argument is Alt-Ctrl-Y, and again goes back with

@@ -397,7 +397,14 @@ def search_on_goes_on(pieces):
 
 
 def has_non_incremental(pieces):
-    return any(non_incremental(piece) for piece in pieces)
+    """Alt-P or Alt-N, with its text or by its capital (Alt-Shift-P)."""
+    return any(non_incremental(piece) or piece in ("M-P", "M-N") for piece in pieces)
+
+
+def has_history_search_forward(pieces):
+    """Page Down, and Down where REBOUND binds it to history-search-forward."""
+    keys = ("PgDn", "Down") if INPUTRC == REBOUND else ("PgDn",)
+    return any(piece in keys for piece in pieces)
 
 
 # Where readline changed, in the keys played: a name, the version that
@@ -424,6 +431,12 @@ CHANGES = [
      "shown's place as a move through the history does (8.2 showed it in the place of the line shown, "
      "the line being typed given up); with no line in the history, the text is not kept for the next "
      "search", has_non_incremental),
+    # Seen beside bash 5.3: '"2" | Up C-a PgDn "X" |' gives [2, X], where
+    # 8.2 gives [2, X2].
+    ("history-search-forward-to-typed", (8, 3), True,
+     "Page Down with no text before the cursor comes back to the line being typed from wherever the "
+     "look began (8.2 came back to it only where the first Page Up or Page Down began there)",
+     has_history_search_forward),
 ]
 
 

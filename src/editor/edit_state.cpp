@@ -636,19 +636,18 @@ void show_history_line(EditState &state, int index) {
 // Page Up and Page Down: the line before (after) that begins with the text
 // before the cursor, the cursor kept, the mark at the line's end, found or
 // not. With nothing before the cursor, as Up and Down. One after another,
-// they look for the text the first one looked for; only with no text, and
-// where the first began on the line being typed, does a look on come back
-// to that line, as readline's.
+// they look for the text the first one looked for; only with no text does
+// a look on come back to the line being typed, as readline 8.3's (8.2's
+// came back to it only where the first look began there).
 void history_search(EditState &state, int direction) {
     History &history = state.history;
     Line &line = state.line;
     if (!state.last_was_history_search) {
         state.history_search_prefix = line.cursor;
-        state.history_search_from_typed = history.recalled == history.count;
     }
     state.this_is_history_search = true;
     std::size_t prefix = std::min(state.history_search_prefix, line.length);
-    int last = prefix == 0 && state.history_search_from_typed ? history.count : history.count - 1;
+    int last = prefix == 0 ? history.count : history.count - 1;
     for (int index = history.recalled + direction; index >= 0 && index <= last; index += direction) {
         std::size_t length;
         const char *text = index == history.count ? "" : line_as_shown(history, index, &length);

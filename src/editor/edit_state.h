@@ -138,11 +138,9 @@ struct EditState {
     bool last_was_kill = false, last_was_yank = false, last_was_last_word = false;
     bool this_is_kill = false, this_is_yank = false, this_is_last_word = false;
     // Page Up and Page Down: one after another they look for the text
-    // before the cursor where the first looked (its length here), and
-    // whether that first began on the line being typed.
+    // before the cursor where the first looked (its length here).
     bool last_was_history_search = false, this_is_history_search = false;
     std::size_t history_search_prefix = 0;
-    bool history_search_from_typed = false;
     // The key asks for the bell (nothing to undo, to yank, to find).
     bool bell = false;
     Keying keying;
