@@ -250,6 +250,8 @@ FOUND_VI = [
     ["/e3 ", "b313", "Esc", "2b", "de", "|"],  # b at the line's start
     ["Esc", "/", "3l", "|", "|", "-. ", "Esc", "n", "ch", "|"],  # n on from the last search
     ["y", "Esc", "2dE", "/", "f30", "|", "C", "Esc", "3u", "|"],  # u with a count
+    [".-文 ", "C-w", "|"],  # C-w: a character beyond ASCII is no one-letter word
+    ["fc", "Esc", "~", "p", "|"],  # ~ kills the character it turns
 ]
 
 

@@ -537,6 +537,11 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"y\" Esc \"2\" \"d\" \"E\" \"/\" \"f30\" Enter \"C\" Esc \"3\" \"u\"", {}, "y\0332dE/f30\015C\0333u", {}, "y", 0},
         {"\"abc def\" Esc \"0\" \"x\" \"x\" \"x\" \"2\" \"u\"", {}, "abc def\0330xxx2u", {}, "bc def", 1},
         {"\"abc\" Esc \"0\" \"x\" \"$\" \"C\" Esc \"u\"", {}, "abc\0330x$C\033u", {}, "bc", 1},
+        {"\".-\346\226\207 \" C-w: a character beyond ASCII is no one-letter word", {}, ".-\346\226\207 \027", {}, ".-", 2},
+        {"\"fc\" Esc \"~\" \"p\": ~ kills the character it turns", {}, "fc\033~p", {}, "fCc", 2},
+        {"\"abc\" Esc \"0\" \"3\" \"~\" \"P\"", {}, "abc\03303~P", {}, "ABcC", 2},
+        {"\"a.\" Esc \"~\" \"p\": no case, no kill", {}, "a.\033~p", {}, "a.", 2},
+        {"\"a\303\251\" Esc \"0\" \"~\" \"~\" \"P\"", {}, "a\303\251\0330~~P", {}, "A\303\251\303\211", 1},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <strings.h>
 
 #include "edit_state.h"
@@ -116,8 +118,9 @@ std::size_t rubout_start(const Line &line, std::size_t at) {
     while (at > 0 && rubout_letter(line, prev(line, at)) == letters)
         at = prev(line, at);
     // After blanks at the line's end, a word of one letter takes the
-    // characters that are no letters before it too (readline's).
-    if (letters && blanks && next(line, at) == end)
+    // characters that are no letters before it too (readline's). One byte:
+    // a character beyond ASCII alone is not such a word.
+    if (letters && blanks && at + 1 == end)
         while (at > 0 && !rubout_letter(line, prev(line, at)))
             at = prev(line, at);
     return at;
@@ -620,18 +623,42 @@ void do_motion(EditState &state, std::size_t to, bool inclusive) {
         clamp_cursor(state);
 }
 
+// The other case of the character at `at`, as the locale has it, written
+// to `out` (MB_LEN_MAX bytes): its length, 0 where the character has none.
+std::size_t other_case(const Line &line, std::size_t at, char *out) {
+    std::size_t size = next(line, at) - at;
+    std::mbstate_t in{};
+    wchar_t c;
+    if (std::mbrtowc(&c, line.text + at, size, &in) != size)
+        return 0;
+    std::wint_t other = std::iswupper(wint_t(c)) ? std::towlower(wint_t(c)) : std::towupper(wint_t(c));
+    if (other == wint_t(c))
+        return 0;
+    std::mbstate_t made{};
+    std::size_t length = std::wcrtomb(out, wchar_t(other), &made);
+    return length == std::size_t(-1) ? 0 : length;
+}
+
 // ~: the case of `count` characters turned, the cursor after each; at the
 // line's end the cursor stays on the last, which the count left then turns
-// again, as readline's.
+// again, as readline's. readline takes a character that has another case
+// out into the kill ring (an entry of its own) and puts the other case in
+// its place, so that p then puts the character as it was.
 void toggle_case(EditState &state, int count) {
     Line &line = state.line;
     for (int i = 0; i < count && line.cursor < line.length; ++i) {
         // Each character a step of its own, as readline undoes them.
         int steps = begin_change(state);
-        auto c = (unsigned char)line.text[line.cursor];
-        if (c < 0x80 && std::isalpha(c))
-            line.text[line.cursor] = char(std::islower(c) ? std::toupper(c) : std::tolower(c));
-        std::size_t after = next(line, line.cursor);
+        std::size_t at = line.cursor, size = next(line, at) - at;
+        char other[MB_LEN_MAX];
+        std::size_t length = other_case(line, at, other);
+        if (length > 0 && line.length - size + length < LINE_SIZE) {
+            copy_to_ring(state, at, at + size);
+            erase(line, at, at + size);
+            put_text(state, other, length);
+            size = length;
+        }
+        std::size_t after = at + size;
         if (!state.vi.replaying && state.undo.count > steps)
             state.undo.cursor[state.undo.count - 1] = after;
         line.cursor = after;
