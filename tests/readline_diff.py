@@ -252,6 +252,9 @@ FOUND_VI = [
     ["y", "Esc", "2dE", "/", "f30", "|", "C", "Esc", "3u", "|"],  # u with a count
     [".-文 ", "C-w", "|"],  # C-w: a character beyond ASCII is no one-letter word
     ["fc", "Esc", "~", "p", "|"],  # ~ kills the character it turns
+    ["Esc", "/", "dxf", "|", "c,", "1/", "|", "Esc", "k", "N", "|"],  # N finding nothing shows the line typed
+    ["Esc", "/", "eb文", "|", "C", "/x.3 ", "|", "C-r", ".", "Esc", "N", "|"],  # the same after C-r
+    ["3z ", "Esc", "Tz", "2c;", "Esc", "3P", "/", "ddcb", "|"],  # c; after T that stays takes a character
 ]
 
 

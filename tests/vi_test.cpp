@@ -542,6 +542,20 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"abc\" Esc \"0\" \"3\" \"~\" \"P\"", {}, "abc\03303~P", {}, "ABcC", 2},
         {"\"a.\" Esc \"~\" \"p\": no case, no kill", {}, "a.\033~p", {}, "a.", 2},
         {"\"a\303\251\" Esc \"0\" \"~\" \"~\" \"P\"", {}, "a\303\251\0330~~P", {}, "A\303\251\303\211", 1},
+        {"Esc \"/\" \"dxf\" Enter \"c,\" \"1/\" Enter Esc \"k\" \"N\": found nothing, the line typed shown", {},
+         "\033/dxf\rc,1/\r\033kN", {"1/"}, "", 0},
+        {"Esc \"/\" \"eb\346\226\207\" Enter \"C\" \"/x.3 \" Enter C-r \".\" Esc \"N\"", {},
+         "\033/eb\346\226\207\rC/x.3 \r\022.\033N", {"/x.3 "}, "", 0},
+        {"Esc \"/\" \"cd\" Enter \"j\": no line typed to go down to", {"ab", "cd"}, "\033/cd\rj", {}, "cd", 0},
+        {"Esc \"/\" \"cd\" Enter \"k\" \"k\" \"N\": k keeps the line it leaves", {"ab", "cd", "ef"}, "\033/cd\rkkN", {},
+         "cd", 0},
+        {"Esc \"/\" \"zz\" Enter \"k\" \"N\" \"k\" \"j\"", {"ab", "cd"}, "\033/zz\rkNkj", {}, "cd", 0},
+        {"Esc \"/\" \"cd\" Enter \"j\" \"j\" \"k\" \"j\"", {"ab", "cd", "ef"}, "\033/cd\rjjkj", {}, "ef", 1},
+        {"\"3z \" Esc \"Tz\" \"2c;\" Esc \"3P\": c; that stays takes the character", {}, "3z \033Tz2c;\0333P", {},
+         "3   z", 3},
+        {"\"3zab\" Esc \"Tz\" \"c;\" \"X\" Esc", {}, "3zab\033Tzc;X\033", {}, "3zXb", 2},
+        {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
+         "3zXab", 2},
     };
     for (const Case &c : cases) {
         Edited edited = type_vi_keys(c.history, c.keys);
