@@ -68,6 +68,9 @@ reason:
   bash's read -e leaves unbound (the tool follows readline);
 - Esc while / or ? is typed: readline edits the text searched for in vi
   mode of its own, the tool ends the search;
+- '.' after R that typed a character beyond ASCII: readline breaks the
+  character as it types R's text again (the line then holds a lone byte of
+  it), where the tool types the characters again whole;
 - C-n and C-p in insert mode, menu completion, which the tool has not.
 
 Usage: readline_diff.py MZINSPECT [--inputrc | --vi] [--jobs J]
@@ -476,16 +479,59 @@ def vi_sequence(rng):
     return pieces
 
 
+# vi's commands that go on in insert mode, and those that take the next
+# character as theirs.
+VI_INSERTING = "iaAIsSCR"
+VI_TAKING = "fFtTr"
+
+
 def escape_in_vi_search(pieces):
-    """Whether an Esc comes while vi's / is typed: after a "/" in command
-    mode, before the Enter that ends it."""
-    searching = False
+    """Whether an Esc comes while vi's / or ? is typed: after a "/" or "?"
+    typed in command mode (a piece of its own, or within text typed there,
+    as a shrunk sequence has it), before the Enter that ends it. Command
+    mode is followed a character at a time: Esc begins it, a command that
+    inserts ends it (c with its motion), Enter ends the line."""
+    mode = "insert"
     for piece in pieces:
-        if piece == "/":
-            searching = True
-        elif piece == "|":
-            searching = False
-        elif piece == "Esc" and searching:
+        if piece == "|":
+            mode = "insert"
+        elif piece == "Esc":
+            if mode == "search":
+                return True
+            mode = "command"
+        elif piece in VI_KEYS or mode != "command":
+            continue
+        else:
+            mode = vi_command_mode_after(piece)
+    return False
+
+
+def vi_command_mode_after(text):
+    """The mode that text typed in command mode leaves: "command", "insert"
+    or "search"."""
+    at = 0
+    while at < len(text):
+        c = text[at]
+        if c in "/?":
+            return "search"
+        if c in VI_INSERTING:
+            return "insert"
+        if c == "c":
+            at += 1
+            while at < len(text) and text[at].isdigit():
+                at += 1
+            return "insert" if at >= len(text) or text[at] not in "/?" else "search"
+        at += 2 if c in VI_TAKING else 1
+    return "command"
+
+
+def dot_after_wide_replace(pieces):
+    """Whether '.' comes after R has typed a character beyond ASCII."""
+    replaced = False
+    for piece, after in zip(pieces, pieces[1:] + [""]):
+        if re.match(r"^\d*R$", piece) and any(ord(c) > 0x7F for c in after):
+            replaced = True
+        elif replaced and re.match(r"^\d*\.$", piece):
             return True
     return False
 
@@ -495,6 +541,8 @@ def left_out(pieces):
     if VI:
         if escape_in_vi_search(pieces):
             return "Esc while / is typed: readline edits the text searched for in vi mode"
+        if dot_after_wide_replace(pieces):
+            return "'.' after R typed a character beyond ASCII: readline breaks the character"
         return None
     # With REBOUND, C-l completes too (menu-complete).
     completing = LAST_WORD + PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())
