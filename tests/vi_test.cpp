@@ -602,7 +602,7 @@ TEST_F(ViKeys, PromptShowsTheMode) {
     apply_key(*state, TIMED_OUT);
     EXPECT_STREQ(shown_prompt(*state, "P:"), "(cmd)P:");
     ASSERT_TRUE(vi_setting(state->vi, "vi-cmd-mode-string", 18, "\"\\1\\e[1m\\2C>\"", 13));
-    EXPECT_STREQ(shown_prompt(*state, "P:"), "\033[1mC>P:");
+    EXPECT_STREQ(shown_prompt(*state, "P:"), "\001\033[1m\002C>P:");
     apply_key(*state, '/');
     EXPECT_STREQ(shown_prompt(*state, "P:"), "/");
     ASSERT_TRUE(vi_setting(state->vi, "editing-mode", 12, "emacs", 5));

@@ -1308,8 +1308,8 @@ bool named(const char *name, std::size_t length, const char *as) {
 }
 
 // A mode string as readline takes it: its escapes (\e, \1 and \2 around
-// what takes no room) as the bytes they stand for, the quotes around it
-// dropped.
+// what takes no room, which the drawing leaves uncounted) as the bytes they
+// stand for, the quotes around it dropped.
 void set_mark(char *mark, std::size_t size, const char *value, std::size_t length) {
     if (length >= 2 && value[0] == '"' && value[length - 1] == '"') {
         ++value;
@@ -1322,10 +1322,7 @@ void set_mark(char *mark, std::size_t size, const char *value, std::size_t lengt
             char e = value[++i];
             c = e == 'e' ? '\x1b' : e == '1' ? '\x01' : e == '2' ? '\x02' : e;
         }
-        // The marks of what takes no room are the terminal's business
-        // alone; the drawing counts every byte it writes.
-        if (c != '\x01' && c != '\x02')
-            mark[out++] = c;
+        mark[out++] = c;
     }
     mark[out] = 0;
 }
