@@ -258,6 +258,7 @@ FOUND_VI = [
     ["Esc", "/", "dxf", "|", "c,", "1/", "|", "Esc", "k", "N", "|"],  # N finding nothing shows the line typed
     ["Esc", "/", "eb文", "|", "C", "/x.3 ", "|", "C-r", ".", "Esc", "N", "|"],  # the same after C-r
     ["3z ", "Esc", "Tz", "2c;", "Esc", "3P", "/", "ddcb", "|"],  # c; after T that stays takes a character
+    ["abcdef", "Esc", "0lRxy", "C-_", "C-_", "Esc", "uiX", "|"],  # the cursor after R, C-_ and u
 ]
 
 

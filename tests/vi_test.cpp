@@ -554,6 +554,12 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"3z \" Esc \"Tz\" \"2c;\" Esc \"3P\": c; that stays takes the character", {}, "3z \033Tz2c;\0333P", {},
          "3   z", 3},
         {"\"3zab\" Esc \"Tz\" \"c;\" \"X\" Esc", {}, "3zab\033Tzc;X\033", {}, "3zXb", 2},
+        {"\"abcdef\" Esc \"0\" \"l\" \"R\" \"xy\" C-_ C-_ Esc \"u\": a character before R's start", {},
+         "abcdef\0330lRxy\037\037\033u", {}, "abcdef", 0},
+        {"\"abcdef\" Esc \"0\" \"l\" \"l\" \"R\" \"xyz\" C-_ C-_ Esc \"u\": fewer taken back, R's start", {},
+         "abcdef\0330llRxyz\037\037\033u", {}, "abcdef", 2},
+        {"\"abcdef\" Esc \"0\" \"l\" \"l\" \"R\" \"x\" C-_ Esc \"u\"", {}, "abcdef\0330llRx\037\033u", {}, "abcdef", 1},
+        {"\"ab\" Esc \"0\" \"R\" \"xyz\" Esc \"u\": past the line's end", {}, "ab\0330Rxyz\033u", {}, "ab", 0},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
          "3zXab", 2},
     };

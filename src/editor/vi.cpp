@@ -319,6 +319,21 @@ void record_typing(EditState &state, int first) {
     }
 }
 
+// Where u after R leaves the cursor, as readline's: where R began; after
+// C-_ within it, a character before that, unless it took back fewer
+// characters than R typed. Kept as the step's typing, where undo puts the
+// cursor (R's one step is the newest once its Esc has made it one).
+void place_undone_replace(EditState &state) {
+    ViState &vi = state.vi;
+    Undo &undo = state.undo;
+    if (vi.replaying || undo.count == 0 || undo.count - 1 < vi.insert_first_step)
+        return;
+    std::size_t at = vi.replace_start;
+    if (vi.replace_undos > 0 && vi.replace_undos >= vi.replace_typed)
+        at = prev(state.line, at);
+    undo.typed_start = undo.typed_end = at;
+}
+
 // Esc: the insert ends, the cursor goes back one character, and the
 // insert's steps become one. The typing the line began with is forgotten
 // for undo, as readline forgets it: u and U then go back to the line as it
@@ -351,6 +366,8 @@ void end_insert(EditState &state) {
         }
     }
     undo.typed_end = Undo::NO_TYPING;
+    if (vi.replacing)
+        place_undone_replace(state);
     vi.first_insert = false;
     vi.replacing = false;
     vi.command = true;
@@ -381,6 +398,8 @@ Outcome type_in_insert(EditState &state, int byte) {
     // C-_ the one before comes out and the old one back).
     if (lead && vi.replaced_length == 0)
         replace_changes(state);
+    if (lead)
+        ++vi.replace_typed;
     if (lead && vi.replaced_length < sizeof vi.replaced) {
         // What the character takes the place of: the character (none past
         // the line's end), then one byte, its length.
@@ -438,6 +457,7 @@ Outcome insert_key(EditState &state, int key) {
         int own = vi.insert_first_step + (vi.replacing ? 1 : 0);
         if (undo.count > own || (vi.first_insert && !vi.replacing)) {
             undo_step(state);
+            vi.replace_undos += vi.replacing ? 1 : 0;
         } else {
             state.bell = true;
         }
@@ -1160,6 +1180,7 @@ Outcome command_key(EditState &state, int key) {
         if (!vi.replaying)
             vi.inserted_length = 0;
         vi.replace_start = line.cursor;
+        vi.replace_typed = vi.replace_undos = 0;
         break;
     case '~': toggle_case(state, count); finish_recording(vi); break;
     case 'p':

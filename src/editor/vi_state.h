@@ -31,6 +31,10 @@ struct ViState {
     char replaced[4096];
     std::size_t replaced_length = 0;
     std::size_t replace_start = 0;
+    // The characters R has typed, and the C-_ within it: readline's u after
+    // it leaves the cursor by them.
+    int replace_typed = 0;
+    int replace_undos = 0;
     // The count typed so far (0: none), and, once an operator (c, d, y) is
     // typed, the operator and the count before it.
     int count = 0;
