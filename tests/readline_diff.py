@@ -259,6 +259,7 @@ FOUND_VI = [
     ["Esc", "/", "eb文", "|", "C", "/x.3 ", "|", "C-r", ".", "Esc", "N", "|"],  # the same after C-r
     ["3z ", "Esc", "Tz", "2c;", "Esc", "3P", "/", "ddcb", "|"],  # c; after T that stays takes a character
     ["abcdef", "Esc", "0lRxy", "C-_", "C-_", "Esc", "uiX", "|"],  # the cursor after R, C-_ and u
+    ["z0", "|", "db文", "C-u", "Esc", ".", "|"],  # '.' after a first insert whose typing is gone
 ]
 
 

@@ -560,6 +560,10 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
          "abcdef\0330llRxyz\037\037\033u", {}, "abcdef", 2},
         {"\"abcdef\" Esc \"0\" \"l\" \"l\" \"R\" \"x\" C-_ Esc \"u\"", {}, "abcdef\0330llRx\037\033u", {}, "abcdef", 1},
         {"\"ab\" Esc \"0\" \"R\" \"xyz\" Esc \"u\": past the line's end", {}, "ab\0330Rxyz\033u", {}, "ab", 0},
+        {"\"z0\" Enter \"db\346\226\207\" C-u Esc \".\": the line's typing undone, no text", {},
+         "z0\rdb\346\226\207\025\033.", {"z0"}, "", 0},
+        {"\"z0\" Enter \"a\" BS Esc \".\"", {}, "z0\ra\177\033.", {"z0"}, "", 0},
+        {"\"z0\" Enter C-u Esc \".\": nothing changed, the text before", {}, "z0\r\025\033.", {"z0"}, "z0", 1},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
          "3zXab", 2},
     };

@@ -302,7 +302,8 @@ void drop_steps_from(Undo &undo, int from, int line) {
 // readline keeps it: the text of the last insert's last undo step, where
 // that is typing (a run of up to 20 bytes, or a character beyond ASCII and
 // what follows it). An insert that typed nothing last leaves no text, but
-// the one a line begins with leaves the text before it.
+// the one a line begins with, where it changed nothing at all, leaves the
+// text before it.
 void record_typing(EditState &state, int first) {
     ViState &vi = state.vi;
     const Undo &undo = state.undo;
@@ -310,11 +311,14 @@ void record_typing(EditState &state, int first) {
         return;
     int newest = undo.count - 1;
     std::size_t start = undo.typed_start, end = undo.typed_end;
-    if (newest >= first && newest >= 0 && undo.line_of[newest] == state.history.recalled &&
-        end != Undo::NO_TYPING && start < end && end <= state.line.length) {
-        std::memcpy(vi.inserted, state.line.text + start, end - start);
+    const Line &line = state.line;
+    bool changed = newest >= first && newest >= 0 && undo.line_of[newest] == state.history.recalled &&
+                   (undo.length[newest] != line.length ||
+                    std::memcmp(undo.text[newest], line.text, line.length) != 0);
+    if (changed && end != Undo::NO_TYPING && start < end && end <= line.length) {
+        std::memcpy(vi.inserted, line.text + start, end - start);
         vi.inserted_length = end - start;
-    } else if (!vi.first_insert) {
+    } else if (!vi.first_insert || changed) {
         vi.inserted_length = 0;
     }
 }
