@@ -260,6 +260,7 @@ FOUND_VI = [
     ["3z ", "Esc", "Tz", "2c;", "Esc", "3P", "/", "ddcb", "|"],  # c; after T that stays takes a character
     ["abcdef", "Esc", "0lRxy", "C-_", "C-_", "Esc", "uiX", "|"],  # the cursor after R, C-_ and u
     ["z0", "|", "db文", "C-u", "Esc", ".", "|"],  # '.' after a first insert whose typing is gone
+    ["ab2", "|", "ab3", "|", "abz", "|", "Esc", "/ab", "|", "nN", "|"],  # N passes over a line of the text and one
 ]
 
 

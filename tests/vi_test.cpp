@@ -564,6 +564,11 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
          "z0\rdb\346\226\207\025\033.", {"z0"}, "", 0},
         {"\"z0\" Enter \"a\" BS Esc \".\"", {}, "z0\ra\177\033.", {"z0"}, "", 0},
         {"\"z0\" Enter C-u Esc \".\": nothing changed, the text before", {}, "z0\r\025\033.", {"z0"}, "z0", 1},
+        {"Esc \"/\" \"ab\" Enter \"n\" \"N\": on, no line shorter than the text and two", {"ab2", "ab3", "abz"},
+         "\033/ab\rnN", {}, "ab3", 0},
+        {"Esc \"/\" \"ab\" Enter \"n\" \"N\": on to a line of the text and two", {"ab", "cd", "abzz"}, "\033/ab\rnN", {},
+         "abzz", 0},
+        {"Esc \"k\" \"k\" \"k\" \"?\" \"^a\" Enter", {"aq", "cd", "azz"}, "\033kkk?^a\r", {}, "azz", 0},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
          "3zXab", 2},
     };

@@ -820,7 +820,9 @@ void go_to_line(EditState &state, int index) {
 }
 
 // The line before (back) or after line `from` that holds the search's
-// text (a leading ^ anchors it to the line's start), or -1.
+// text (a leading ^ anchors it to the line's start), or -1. Looking on
+// toward the line being typed (? and N after /, n after ?), readline passes
+// over every line shorter than the text and two bytes more.
 int line_holding(const ViState &vi, const History &history, bool back, int from) {
     const char *text = vi.pattern;
     std::size_t length = vi.pattern_length;
@@ -832,6 +834,8 @@ int line_holding(const ViState &vi, const History &history, bool back, int from)
     for (int index = from + (back ? -1 : 1); index >= 0 && index < history.count; index += back ? -1 : 1) {
         std::size_t line_length;
         const char *line = line_as_shown(history, index, &line_length);
+        if (!back && line_length < length + 2)
+            continue;
         for (std::size_t at = 0; at + length <= line_length && (!anchored || at == 0); ++at)
             if (std::memcmp(line + at, text, length) == 0)
                 return index;
