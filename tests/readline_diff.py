@@ -493,7 +493,8 @@ def escape_in_vi_search(pieces):
     typed in command mode (a piece of its own, or within text typed there,
     as a shrunk sequence has it), before the Enter that ends it. Command
     mode is followed a character at a time: Esc begins it, a command that
-    inserts ends it (c with its motion), Enter ends the line."""
+    inserts ends it (c with its motion), Enter ends the line. R's keymap
+    has no terminal keys: their Esc ends R, and the rest are commands."""
     mode = "insert"
     for piece in pieces:
         if piece == "|":
@@ -502,23 +503,25 @@ def escape_in_vi_search(pieces):
             if mode == "search":
                 return True
             mode = "command"
-        elif piece in VI_KEYS or mode != "command":
+        elif mode == "replace" and VI_KEYS.get(piece, b"").startswith(b"\x1b["):
+            mode = vi_command_mode_after(VI_KEYS[piece][1:].decode())
+        elif piece in VI_KEYS or mode not in ("command", "replace"):
             continue
-        else:
+        elif mode == "command":
             mode = vi_command_mode_after(piece)
     return False
 
 
 def vi_command_mode_after(text):
-    """The mode that text typed in command mode leaves: "command", "insert"
-    or "search"."""
+    """The mode that text typed in command mode leaves: "command", "insert",
+    "replace" (R's) or "search"."""
     at = 0
     while at < len(text):
         c = text[at]
         if c in "/?":
             return "search"
         if c in VI_INSERTING:
-            return "insert"
+            return "replace" if c == "R" else "insert"
         if c == "c":
             at += 1
             while at < len(text) and text[at].isdigit():
