@@ -261,6 +261,7 @@ FOUND_VI = [
     ["abcdef", "Esc", "0lRxy", "C-_", "C-_", "Esc", "uiX", "|"],  # the cursor after R, C-_ and u
     ["z0", "|", "db文", "C-u", "Esc", ".", "|"],  # '.' after a first insert whose typing is gone
     ["ab2", "|", "ab3", "|", "abz", "|", "Esc", "/ab", "|", "nN", "|"],  # N passes over a line of the text and one
+    ["Esc", "R", "C-v x", "Esc", ".", "32 ", "|"],  # C-v's byte in R: put in, and not R's text
 ]
 
 

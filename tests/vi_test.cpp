@@ -569,6 +569,8 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"Esc \"/\" \"ab\" Enter \"n\" \"N\": on to a line of the text and two", {"ab", "cd", "abzz"}, "\033/ab\rnN", {},
          "abzz", 0},
         {"Esc \"k\" \"k\" \"k\" \"?\" \"^a\" Enter", {"aq", "cd", "azz"}, "\033kkk?^a\r", {}, "azz", 0},
+        {"\"ab\" Esc \"0\" \"R\" C-v \"x\" Esc: quoted-insert in R puts in", {}, "ab\0330R\026x\033", {}, "xab", 0},
+        {"Esc \"R\" C-v \"x\" Esc \".\" \"32 \": no part of R's text", {}, "\033R\026x\033.32 ", {}, "32 ", 3},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
          "3zXab", 2},
     };

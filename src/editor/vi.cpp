@@ -1024,7 +1024,7 @@ void play_again(EditState &state, int typed_count) {
         bool repeats = typed_count > 0 && std::strchr("iaAIR", first) != nullptr;
         for (int i = 0; i < (repeats ? typed_count : 1); ++i)
             for (std::size_t at = 0; at < vi.inserted_length; ++at)
-                vi_type(state, (unsigned char)vi.inserted[at]);
+                type_in_insert(state, (unsigned char)vi.inserted[at]);
         end_insert(state);
     }
     vi.replaying = false;
@@ -1303,9 +1303,12 @@ Outcome vi_key(EditState &state, int key) {
     return command_key(state, key);
 }
 
+// A byte that quoted-insert puts in: in R too before the character under
+// the cursor, not in its place, and no part of the text that '.' types
+// again after R (readline's).
 Outcome vi_type(EditState &state, int byte) {
     if (state.vi.replacing)
-        replaced_typing(state, byte);
+        return type_key(state, byte);
     return type_in_insert(state, byte);
 }
 
