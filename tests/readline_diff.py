@@ -71,6 +71,10 @@ reason:
 - '.' after R that typed a character beyond ASCII: readline breaks the
   character as it types R's text again (the line then holds a lone byte of
   it), where the tool types the characters again whole;
+- '.' after c, d or y given a key that is no motion (Esc "ya" "."):
+  readline then puts a blank in for '.' and for each c or s after it, and
+  drops the keys typed after those, where the tool plays the operator
+  again as it was (it changes nothing);
 - C-n and C-p in insert mode, menu completion, which the tool has not.
 
 Usage: readline_diff.py MZINSPECT [--inputrc | --vi] [--jobs J]
@@ -523,13 +527,49 @@ def vi_command_mode_after(text):
             return "search"
         if c in VI_INSERTING:
             return "replace" if c == "R" else "insert"
-        if c == "c":
+        if c in "cdy":
+            # The operator's motion: c's goes on in insert mode; a key that
+            # is no motion ends the operator.
             at += 1
             while at < len(text) and text[at].isdigit():
                 at += 1
-            return "insert" if at >= len(text) or text[at] not in "/?" else "search"
+            if at >= len(text):
+                return "insert" if c == "c" else "command"
+            motion = text[at]
+            if motion in "/?":
+                return "search"
+            if c == "c" and (motion in VI_MOTION_KEYS or motion == c):
+                return "insert"
+            at += 2 if motion in VI_TAKING else 1
+            continue
         at += 2 if c in VI_TAKING else 1
     return "command"
+
+
+# The keys that c, d and y take for a motion.
+VI_MOTION_KEYS = "wWbBeE0^$hl |%fFtT;,"
+
+
+def dot_after_operator_without_motion(pieces):
+    """Whether '.' comes, in command mode, after c, d or y was given a key
+    that is no motion."""
+    mode, pending, failed = "insert", None, False
+    for piece in pieces:
+        if piece == "|":
+            mode, pending = "insert", None
+        elif piece == "Esc":
+            mode, pending = "command", None
+        elif mode == "command" and piece not in VI_KEYS:
+            for c in piece:
+                if pending is not None and not c.isdigit():
+                    failed |= c not in VI_MOTION_KEYS and c != pending
+                    pending = None
+                elif c in "cdy":
+                    pending = c
+                elif c == "." and failed:
+                    return True
+            mode = vi_command_mode_after(piece)
+    return False
 
 
 def dot_after_wide_replace(pieces):
@@ -550,6 +590,8 @@ def left_out(pieces):
             return "Esc while / is typed: readline edits the text searched for in vi mode"
         if dot_after_wide_replace(pieces):
             return "'.' after R typed a character beyond ASCII: readline breaks the character"
+        if dot_after_operator_without_motion(pieces):
+            return "'.' after c, d or y given no motion: readline puts in blanks and drops keys"
         return None
     # With REBOUND, C-l completes too (menu-complete).
     completing = LAST_WORD + PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())
