@@ -266,6 +266,8 @@ FOUND_VI = [
     ["z0", "|", "db文", "C-u", "Esc", ".", "|"],  # '.' after a first insert whose typing is gone
     ["ab2", "|", "ab3", "|", "abz", "|", "Esc", "/ab", "|", "nN", "|"],  # N passes over a line of the text and one
     ["Esc", "R", "C-v x", "Esc", ".", "32 ", "|"],  # C-v's byte in R: put in, and not R's text
+    ["z1ba ", "Esc", "p", "fy", "ct/", "zbzf", "|"],  # past the end no longer after f finds nothing
+    ["2", "Esc", "p", "y,", "cfx", "|"],  # nor after an operator that fails
 ]
 
 

@@ -571,6 +571,10 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"Esc \"k\" \"k\" \"k\" \"?\" \"^a\" Enter", {"aq", "cd", "azz"}, "\033kkk?^a\r", {}, "azz", 0},
         {"\"ab\" Esc \"0\" \"R\" C-v \"x\" Esc: quoted-insert in R puts in", {}, "ab\0330R\026x\033", {}, "xab", 0},
         {"Esc \"R\" C-v \"x\" Esc \".\" \"32 \": no part of R's text", {}, "\033R\026x\033.32 ", {}, "32 ", 3},
+        {"\"z1ba \" Esc \"p\" \"fy\": past the end no longer after an f that finds none", {}, "z1ba \033pfy", {},
+         "z1ba ", 4},
+        {"\"2\" Esc \"p\" \"y,\": nor after an operator that fails", {}, "2\033py,", {}, "2", 0},
+        {"\"ab\" Esc \"p\" \"dh\"", {}, "ab\033pdh", {}, "a", 0},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
          "3zXab", 2},
     };

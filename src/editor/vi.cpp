@@ -995,6 +995,9 @@ Outcome waited_key(EditState &state, int key) {
     } else if (vi.op != 0) {
         finish_recording(vi);
     }
+    // Past the end (after a p with nothing to put) no longer.
+    if (vi.command)
+        clamp_cursor(state);
     reset_command(vi);
     return Outcome::GOES_ON;
 }
@@ -1113,6 +1116,9 @@ Outcome command_key(EditState &state, int key) {
             finish_recording(vi);
             state.bell = key == ESCAPE;
         }
+        // Past the end (after a p with nothing to put) no longer.
+        if (vi.command)
+            clamp_cursor(state);
         reset_command(vi);
         return Outcome::GOES_ON;
     }
