@@ -268,6 +268,7 @@ FOUND_VI = [
     ["Esc", "R", "C-v x", "Esc", ".", "32 ", "|"],  # C-v's byte in R: put in, and not R's text
     ["z1ba ", "Esc", "p", "fy", "ct/", "zbzf", "|"],  # past the end no longer after f finds nothing
     ["2", "Esc", "p", "y,", "cfx", "|"],  # nor after an operator that fails
+    ["Esc", "cc", "Esc", ".", "3d%", "|"],  # '.' of c with no text ends in command mode
 ]
 
 

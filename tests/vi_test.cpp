@@ -575,6 +575,9 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
          "z1ba ", 4},
         {"\"2\" Esc \"p\" \"y,\": nor after an operator that fails", {}, "2\033py,", {}, "2", 0},
         {"\"ab\" Esc \"p\" \"dh\"", {}, "ab\033pdh", {}, "a", 0},
+        {"Esc \"cc\" Esc \".\" \"3d%\": '.' of c with no text ends in command mode", {}, "\033cc\033.3d%", {}, "", 0},
+        {"\"ab\" Esc \"0\" \"s\" Esc \".\" \"x\"", {}, "ab\0330s\033.x", {}, "", 0},
+        {"Esc \"a\" Esc \".\" \"xy\": after a, insert mode", {}, "\033a\033.xy", {}, "xy", 2},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
          "3zXab", 2},
     };

@@ -1022,8 +1022,8 @@ void play_again(EditState &state, int typed_count) {
     // A command that began an insert: the last insert's text (as many times
     // as a count typed before '.' asks, after i, a, A, I or R: after c, s, S
     // or C the count was the command's), then Esc; with no text, insert
-    // mode goes on, but after C.
-    if (!vi.command && (vi.inserted_length > 0 || first == 'C')) {
+    // mode goes on after i, a, A, I and R, not after c, s, S and C.
+    if (!vi.command && (vi.inserted_length > 0 || vi.replay_keeps_cursor)) {
         bool repeats = typed_count > 0 && std::strchr("iaAIR", first) != nullptr;
         for (int i = 0; i < (repeats ? typed_count : 1); ++i)
             for (std::size_t at = 0; at < vi.inserted_length; ++at)
