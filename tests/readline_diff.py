@@ -501,11 +501,15 @@ def escape_in_vi_search(pieces):
     typed in command mode (a piece of its own, or within text typed there,
     as a shrunk sequence has it), before the Enter that ends it. Command
     mode is followed a character at a time: Esc begins it, a command that
-    inserts ends it (c with its motion), Enter ends the line. R's keymap
-    has no terminal keys: their Esc ends R, and the rest are commands."""
+    inserts ends it (c with its motion), Enter ends the line (but where f
+    F t T or r takes it as their character). R's keymap has no terminal
+    keys: their Esc ends R, and the rest are commands."""
     mode = "insert"
     for piece in pieces:
-        if piece == "|":
+        if mode == "taking":
+            taken = piece not in VI_KEYS and piece != "|"
+            mode = vi_command_mode_after(piece[1:]) if taken else "command"
+        elif piece == "|":
             mode = "insert"
         elif piece == "Esc":
             if mode == "search":
@@ -522,10 +526,13 @@ def escape_in_vi_search(pieces):
 
 def vi_command_mode_after(text):
     """The mode that text typed in command mode leaves: "command", "insert",
-    "replace" (R's) or "search"."""
+    "replace" (R's), "search", or "taking" (f F t T r waiting for their
+    character)."""
     at = 0
     while at < len(text):
         c = text[at]
+        if c in VI_TAKING and at + 1 == len(text):
+            return "taking"
         if c in "/?":
             return "search"
         if c in VI_INSERTING:
