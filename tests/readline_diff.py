@@ -269,6 +269,7 @@ FOUND_VI = [
     ["z1ba ", "Esc", "p", "fy", "ct/", "zbzf", "|"],  # past the end no longer after f finds nothing
     ["2", "Esc", "p", "y,", "cfx", "|"],  # nor after an operator that fails
     ["Esc", "cc", "Esc", ".", "3d%", "|"],  # '.' of c with no text ends in command mode
+    ["-a文", "Esc", "/", "c", "|", "dta", "|"],  # d t next to the cursor takes nothing
 ]
 
 

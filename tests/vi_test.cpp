@@ -579,6 +579,10 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"Esc \"cc\" Esc \".\" \"3d%\": '.' of c with no text ends in command mode", {}, "\033cc\033.3d%", {}, "", 0},
         {"\"ab\" Esc \"0\" \"s\" Esc \".\" \"x\"", {}, "ab\0330s\033.x", {}, "", 0},
         {"Esc \"a\" Esc \".\" \"xy\": after a, insert mode", {}, "\033a\033.xy", {}, "xy", 2},
+        {"\"-ab\" Esc \"0\" \"dta\": t next to the cursor, nothing taken", {}, "-ab\0330dta", {}, "-ab", 0},
+        {"\"-ab\" Esc \"0\" \"yta\" \"P\"", {}, "-ab\0330ytaP", {}, "-ab", 0},
+        {"\"-ab\" Esc \"0\" \"cta\" \"X\" Esc: c takes the character", {}, "-ab\0330ctaX\033", {}, "Xab", 0},
+        {"\"3zab\" Esc \"0\" \"tz\" \"d;\"", {}, "3zab\0330tzd;", {}, "3zab", 0},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
          "3zXab", 2},
     };

@@ -988,8 +988,13 @@ Outcome waited_key(EditState &state, int key) {
     std::memcpy(vi.search_char, vi.waited, vi.waited_length);
     vi.search_length = vi.waited_length;
     std::size_t to;
-    if (find_character(state.line, kind, vi.waited, vi.waited_length, count, state.line.cursor, &to)) {
+    bool found = find_character(state.line, kind, vi.waited, vi.waited_length, count, state.line.cursor, &to);
+    // d and y whose t finds its character next to the cursor take nothing
+    // (readline's; c takes the character under the cursor).
+    if (found && !(to == state.line.cursor && (vi.op == 'd' || vi.op == 'y'))) {
         do_motion(state, to, kind == 'f' || kind == 't');
+    } else if (found && vi.op != 'c') {
+        finish_recording(vi);
     } else if (vi.op == 'c') {
         change_over_failed_motion(state, kind == 'f' || kind == 't');
     } else if (vi.op != 0) {
@@ -1088,11 +1093,12 @@ Outcome command_key(EditState &state, int key) {
             int kind = vi.search_kind;
             if (key == ',')
                 kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
-            // c; that finds its character where the cursor stands (after T)
-            // takes the character under the cursor, as one that finds none.
+            // ; and , that find their character where the cursor stands
+            // (after t or T): c takes the character under the cursor, as
+            // where they find none, d and y nothing.
             if (vi.search_kind != 0 &&
                 find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to) &&
-                (to != line.cursor || op != 'c'))
+                to != line.cursor)
                 do_motion(state, to, kind == 'f' || kind == 't');
             else if (op == 'c')
                 change_over_failed_motion(state, true);
