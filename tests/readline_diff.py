@@ -270,6 +270,7 @@ FOUND_VI = [
     ["2", "Esc", "p", "y,", "cfx", "|"],  # nor after an operator that fails
     ["Esc", "cc", "Esc", ".", "3d%", "|"],  # '.' of c with no text ends in command mode
     ["-a文", "Esc", "/", "c", "|", "dta", "|"],  # d t next to the cursor takes nothing
+    ["C", "Esc", "2c", "Right", "|"],  # a terminal key is no operator's motion
 ]
 
 

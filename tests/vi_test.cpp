@@ -583,6 +583,8 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"-ab\" Esc \"0\" \"yta\" \"P\"", {}, "-ab\0330ytaP", {}, "-ab", 0},
         {"\"-ab\" Esc \"0\" \"cta\" \"X\" Esc: c takes the character", {}, "-ab\0330ctaX\033", {}, "Xab", 0},
         {"\"3zab\" Esc \"0\" \"tz\" \"d;\"", {}, "3zab\0330tzd;", {}, "3zab", 0},
+        {"\"C\" Esc \"2c\" Right: a terminal key is no motion", {}, "C\0332c\033[C", {}, "C", 0},
+        {"\"ab\" Esc \"0\" \"d\" Right", {}, "ab\0330d\033[C", {}, "ab", 0},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},
          "3zXab", 2},
     };

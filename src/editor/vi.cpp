@@ -566,6 +566,10 @@ bool motion(EditState &state, int key, int count, bool for_operator, std::size_t
     Line &line = state.line;
     std::size_t at = line.cursor;
     *inclusive = false;
+    // A terminal's keys move the cursor, but are no operator's motion:
+    // readline's c, d and y after one change nothing.
+    if (for_operator && (key == LEFT || key == RIGHT || key == HOME || key == END))
+        return false;
     switch (key) {
     case 'w': case 'W': *to = word_forward(line, at, count, key == 'W'); return true;
     case 'b': case 'B': *to = word_back(line, at, count, key == 'B'); return *to < at || !for_operator;
