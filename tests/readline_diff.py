@@ -259,7 +259,7 @@ FOUND_VI = [
     ["y", "Esc", "2dE", "/", "f30", "|", "C", "Esc", "3u", "|"],  # u with a count
     [".-文 ", "C-w", "|"],  # C-w: a character beyond ASCII is no one-letter word
     ["fc", "Esc", "~", "p", "|"],  # ~ kills the character it turns
-    ["Esc", "/", "dxf", "|", "c,", "1/", "|", "Esc", "k", "N", "|"],  # N finding nothing shows the line typed
+    ["Esc", "/", "dxf", "|", "C", "1/", "|", "Esc", "k", "N", "|"],  # N finding nothing shows the line typed
     ["Esc", "/", "eb文", "|", "C", "/x.3 ", "|", "C-r", ".", "Esc", "N", "|"],  # the same after C-r
     ["3z ", "Esc", "Tz", "2c;", "Esc", "3P", "/", "ddcb", "|"],  # c; after T that stays takes a character
     ["abcdef", "Esc", "0lRxy", "C-_", "C-_", "Esc", "uiX", "|"],  # the cursor after R, C-_ and u
@@ -323,6 +323,12 @@ def in_search_quoted(pieces):
     return in_search(pieces, lambda piece: piece.startswith(("C-v ", "C-q ")))
 
 
+def vi_change_finding(pieces):
+    """Whether c may be given f, F, t, T, ; or , in vi mode (text typed in
+    insert mode that reads so is taken too: only counted apart too often)."""
+    return VI and any(piece not in VI_KEYS and re.search(r"c\d*[fFtT;,]", piece) for piece in pieces)
+
+
 def search_on_goes_on(pieces):
     """Whether a Ctrl-S may look for a text and find nothing: a key after it
     in its line."""
@@ -339,6 +345,11 @@ CHANGES = [
      "(readline 8.2 ended the search and put the key in the line)", in_search_quoted),
     # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
     # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
+    # Seen beside bash 5.3: 'Esc "ctz" "c3c" |' gives [], where 8.2 went
+    # into insert mode and read ['c3c'].
+    ("vi-change-finding-none", (8, 3), True,
+     "in vi mode c whose f, F, t, T, ; or , finds no character changes nothing and stays in command mode "
+     "(8.2 took the character under the cursor and went into insert mode)", vi_change_finding),
     ("failed-search-on-cursor", (8, 3), False,
      "a search on (Ctrl-S) that finds nothing up to the line being typed leaves the cursor at most at "
      "that line's end (8.2 left it where its look stopped on the last line it looked over; the tool "

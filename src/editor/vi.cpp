@@ -997,11 +997,10 @@ Outcome waited_key(EditState &state, int key) {
     // (readline's; c takes the character under the cursor).
     if (found && !(to == state.line.cursor && (vi.op == 'd' || vi.op == 'y'))) {
         do_motion(state, to, kind == 'f' || kind == 't');
-    } else if (found && vi.op != 'c') {
-        finish_recording(vi);
-    } else if (vi.op == 'c') {
-        change_over_failed_motion(state, kind == 'f' || kind == 't');
     } else if (vi.op != 0) {
+        // c whose character is not found changes nothing either and stays
+        // in command mode (readline 8.3; 8.2 took the character under the
+        // cursor and went on in insert mode).
         finish_recording(vi);
     }
     // Past the end (after a p with nothing to put) no longer.
@@ -1098,13 +1097,13 @@ Outcome command_key(EditState &state, int key) {
             if (key == ',')
                 kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
             // ; and , that find their character where the cursor stands
-            // (after t or T): c takes the character under the cursor, as
-            // where they find none, d and y nothing.
-            if (vi.search_kind != 0 &&
-                find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to) &&
-                to != line.cursor)
+            // (after t or T): c takes the character under the cursor, d and
+            // y nothing; that find none, nothing (readline 8.3, as f and t).
+            bool found = vi.search_kind != 0 &&
+                         find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to);
+            if (found && to != line.cursor)
                 do_motion(state, to, kind == 'f' || kind == 't');
-            else if (op == 'c')
+            else if (found && op == 'c')
                 change_over_failed_motion(state, true);
             else
                 finish_recording(vi);
