@@ -865,6 +865,26 @@ TEST_F(Keys, ScrolledDrawingMovesByThirds) {
     }
 }
 
+// A vi mode string's sequences between readline's \1 and \2 take no room:
+// written without the marks, the cursor placed as if they were not there.
+TEST_F(Keys, DrawingLeavesTheMarkedPartOfAPromptUncounted) {
+    struct Case {
+        const char *what;
+        const char *prompt;
+        std::size_t cursor;
+        int columns;
+        std::string bytes;
+    } cases[] = {
+        {"at the end", "\001\033[1m\002C>P:", 2, 80, "\r\033[1mC>P:ab\x1b[J\r\x1b[6C"},
+        {"the cursor moved", "\001\033[1m\002C>\001\033[0m\002", 0, 80, "\r\033[1mC>\033[0mab\x1b[J\r\x1b[2C"},
+        {"wrapped", "\001\033[1m\002C>P:", 2, 5, "\r\033[1mC>P:ab\x1b[J\r\x1b[1C"},
+    };
+    for (const Case &c : cases) {
+        Screen screen;
+        EXPECT_EQ(drawn(screen, c.prompt, line_of("ab", c.cursor), c.columns), c.bytes) << c.what;
+    }
+}
+
 TEST_F(Keys, DrawingAnewAfterAnotherPromptOrWidth) {
     Screen screen;
     drawn(screen, "P:", line_of("abc"), 80);

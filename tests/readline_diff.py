@@ -67,6 +67,13 @@ reason:
   bash's read -e leaves unbound (the tool follows readline);
 - Esc while / or ? is typed: readline edits the text searched for in vi
   mode of its own, the tool ends the search;
+- '.' after R that typed a character beyond ASCII: readline breaks the
+  character as it types R's text again (the line then holds a lone byte of
+  it), where the tool types the characters again whole;
+- '.' after c, d or y given a key that is no motion (Esc "ya" "."):
+  readline then puts a blank in for '.' and for each c or s after it, and
+  drops the keys typed after those, where the tool plays the operator
+  again as it was (it changes nothing);
 - C-n and C-p in insert mode, menu completion (vi-insert binds them as
   readline does; not played yet).
 
@@ -318,6 +325,20 @@ FOUND_VI = [
     ["/e3 ", "b313", "Esc", "2b", "de", "|"],  # b at the line's start
     ["Esc", "/", "3l", "|", "|", "-. ", "Esc", "n", "ch", "|"],  # n on from the last search
     ["y", "Esc", "2dE", "/", "f30", "|", "C", "Esc", "3u", "|"],  # u with a count
+    [".-文 ", "C-w", "|"],  # C-w: a character beyond ASCII is no one-letter word
+    ["fc", "Esc", "~", "p", "|"],  # ~ kills the character it turns
+    ["Esc", "/", "dxf", "|", "C", "1/", "|", "Esc", "k", "N", "|"],  # N finding nothing shows the line typed
+    ["Esc", "/", "eb文", "|", "C", "/x.3 ", "|", "C-r", ".", "Esc", "N", "|"],  # the same after C-r
+    ["3z ", "Esc", "Tz", "2c;", "Esc", "3P", "/", "ddcb", "|"],  # c; after T that stays takes a character
+    ["abcdef", "Esc", "0lRxy", "C-_", "C-_", "Esc", "uiX", "|"],  # the cursor after R, C-_ and u
+    ["z0", "|", "db文", "C-u", "Esc", ".", "|"],  # '.' after a first insert whose typing is gone
+    ["ab2", "|", "ab3", "|", "abz", "|", "Esc", "/ab", "|", "nN", "|"],  # N passes over a line of the text and one
+    ["Esc", "R", "C-v x", "Esc", ".", "32 ", "|"],  # C-v's byte in R: put in, and not R's text
+    ["z1ba ", "Esc", "p", "fy", "ct/", "zbzf", "|"],  # past the end no longer after f finds nothing
+    ["2", "Esc", "p", "y,", "cfx", "|"],  # nor after an operator that fails
+    ["Esc", "cc", "Esc", ".", "3d%", "|"],  # '.' of c with no text ends in command mode
+    ["-a文", "Esc", "/", "c", "|", "dta", "|"],  # d t next to the cursor takes nothing
+    ["C", "Esc", "2c", "Right", "|"],  # a terminal key is no operator's motion
 ]
 
 
@@ -389,6 +410,12 @@ def in_search_quoted(pieces):
     return in_search(pieces, lambda piece: piece.startswith(("C-v ", "C-q ")))
 
 
+def vi_change_finding(pieces):
+    """Whether c may be given f, F, t, T, ; or , in vi mode (text typed in
+    insert mode that reads so is taken too: only counted apart too often)."""
+    return VI and any(piece not in VI_KEYS and re.search(r"c\d*[fFtT;,]", piece) for piece in pieces)
+
+
 def search_on_goes_on(pieces):
     """Whether a Ctrl-S may look for a text and find nothing: a key after it
     in its line."""
@@ -414,6 +441,11 @@ CHANGES = [
     ("quoted-insert-in-search", (8, 3), True,
      "Ctrl-V in an incremental search puts the next key into the text searched for "
      "(readline 8.2 ended the search and put the key in the line)", in_search_quoted),
+    # Seen beside bash 5.3: 'Esc "ctz" "c3c" |' gives [], where 8.2 went
+    # into insert mode and read ['c3c'].
+    ("vi-change-finding-none", (8, 3), True,
+     "in vi mode c whose f, F, t, T, ; or , finds no character changes nothing and stays in command mode "
+     "(8.2 took the character under the cursor and went into insert mode)", vi_change_finding),
     # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
     # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
     ("failed-search-on-cursor", (8, 3), True,
@@ -562,16 +594,105 @@ def vi_sequence(rng):
     return pieces
 
 
+# vi's commands that go on in insert mode, and those that take the next
+# character as theirs.
+VI_INSERTING = "iaAIsSCR"
+VI_TAKING = "fFtTr"
+
+
 def escape_in_vi_search(pieces):
-    """Whether an Esc comes while vi's / is typed: after a "/" in command
-    mode, before the Enter that ends it."""
-    searching = False
+    """Whether an Esc comes while vi's / or ? is typed: after a "/" or "?"
+    typed in command mode (a piece of its own, or within text typed there,
+    as a shrunk sequence has it), before the Enter that ends it. Command
+    mode is followed a character at a time: Esc begins it, a command that
+    inserts ends it (c with its motion), Enter ends the line (but where f
+    F t T or r takes it as their character). R's keymap has no terminal
+    keys: their Esc ends R, and the rest are commands."""
+    mode = "insert"
     for piece in pieces:
-        if piece == "/":
-            searching = True
+        if mode == "taking":
+            taken = piece not in VI_KEYS and piece != "|"
+            mode = vi_command_mode_after(piece[1:]) if taken else "command"
         elif piece == "|":
-            searching = False
-        elif piece == "Esc" and searching:
+            mode = "insert"
+        elif piece == "Esc":
+            if mode == "search":
+                return True
+            mode = "command"
+        elif mode == "replace" and VI_KEYS.get(piece, b"").startswith(b"\x1b["):
+            mode = vi_command_mode_after(VI_KEYS[piece][1:].decode())
+        elif piece in VI_KEYS or mode not in ("command", "replace"):
+            continue
+        elif mode == "command":
+            mode = vi_command_mode_after(piece)
+    return False
+
+
+def vi_command_mode_after(text):
+    """The mode that text typed in command mode leaves: "command", "insert",
+    "replace" (R's), "search", or "taking" (f F t T r waiting for their
+    character)."""
+    at = 0
+    while at < len(text):
+        c = text[at]
+        if c in VI_TAKING and at + 1 == len(text):
+            return "taking"
+        if c in "/?":
+            return "search"
+        if c in VI_INSERTING:
+            return "replace" if c == "R" else "insert"
+        if c in "cdy":
+            # The operator's motion: c's goes on in insert mode; a key that
+            # is no motion ends the operator.
+            at += 1
+            while at < len(text) and text[at].isdigit():
+                at += 1
+            if at >= len(text):
+                return "insert" if c == "c" else "command"
+            motion = text[at]
+            if motion in "/?":
+                return "search"
+            if c == "c" and (motion in VI_MOTION_KEYS or motion == c):
+                return "insert"
+            at += 2 if motion in VI_TAKING else 1
+            continue
+        at += 2 if c in VI_TAKING else 1
+    return "command"
+
+
+# The keys that c, d and y take for a motion.
+VI_MOTION_KEYS = "wWbBeE0^$hl |%fFtT;,"
+
+
+def dot_after_operator_without_motion(pieces):
+    """Whether '.' comes, in command mode, after c, d or y was given a key
+    that is no motion."""
+    mode, pending, failed = "insert", None, False
+    for piece in pieces:
+        if piece == "|":
+            mode, pending = "insert", None
+        elif piece == "Esc":
+            mode, pending = "command", None
+        elif mode == "command" and piece not in VI_KEYS:
+            for c in piece:
+                if pending is not None and not c.isdigit():
+                    failed |= c not in VI_MOTION_KEYS and c != pending
+                    pending = None
+                elif c in "cdy":
+                    pending = c
+                elif c == "." and failed:
+                    return True
+            mode = vi_command_mode_after(piece)
+    return False
+
+
+def dot_after_wide_replace(pieces):
+    """Whether '.' comes after R has typed a character beyond ASCII."""
+    replaced = False
+    for piece, after in zip(pieces, pieces[1:] + [""]):
+        if re.match(r"^\d*R$", piece) and any(ord(c) > 0x7F for c in after):
+            replaced = True
+        elif replaced and re.match(r"^\d*\.$", piece):
             return True
     return False
 
@@ -581,6 +702,10 @@ def left_out(pieces):
     if VI:
         if escape_in_vi_search(pieces):
             return "Esc while / is typed: readline edits the text searched for in vi mode"
+        if dot_after_wide_replace(pieces):
+            return "'.' after R typed a character beyond ASCII: readline breaks the character"
+        if dot_after_operator_without_motion(pieces):
+            return "'.' after c, d or y given no motion: readline puts in blanks and drops keys"
         return None
     # With REBOUND, C-l completes too (menu-complete).
     completing = LAST_WORD + PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())

@@ -39,6 +39,32 @@ struct Drawing {
     }
 };
 
+// readline's marks in a prompt around what takes no room on the screen (a
+// terminal's sequences in a vi mode string): not written, and what they
+// hold not counted.
+constexpr char NO_ROOM_START = '\x01', NO_ROOM_END = '\x02';
+
+void add_prompt(Drawing &drawing, const char *prompt) {
+    for (const char *at = prompt; *at != 0; ++at)
+        if (*at != NO_ROOM_START && *at != NO_ROOM_END)
+            drawing.add(at, 1);
+}
+
+void advance_prompt(const char *prompt, int columns, int *row, int *column) {
+    bool counted = true;
+    const char *start = prompt;
+    for (const char *at = prompt;; ++at) {
+        if (*at != 0 && *at != NO_ROOM_START && *at != NO_ROOM_END)
+            continue;
+        if (counted)
+            advance(start, std::size_t(at - start), columns, row, column);
+        if (*at == 0)
+            return;
+        counted = *at == NO_ROOM_END;
+        start = at + 1;
+    }
+}
+
 // Only the end of the line is new, and the cursor was and is at the end.
 bool only_added_to(const Screen &screen, const char *prompt, const Line &line, int columns) {
     return screen.drawn && screen.last_whole && screen.columns == columns && line.cursor == line.length &&
@@ -57,7 +83,7 @@ bool only_moved(const Screen &screen, const char *prompt, const Line &line, int 
 // its column; at the right edge, the start of the next row, as drawn.
 void cursor_place(const char *prompt, const Line &line, int columns, int *row, int *column) {
     *row = *column = 0;
-    advance(prompt, std::strlen(prompt), columns, row, column);
+    advance_prompt(prompt, columns, row, column);
     advance(line.text, line.cursor, columns, row, column);
     if (*column == columns) {
         ++*row;
@@ -170,10 +196,10 @@ std::size_t draw(Screen &screen, const char *prompt, const Line &line, int colum
     if (screen.cursor_row > 0)
         drawing.move("\x1b[%dA", screen.cursor_row);
     drawing.add("\r");
-    drawing.add(prompt);
+    add_prompt(drawing, prompt);
     bool whole = drawing.add_shown(line.text, line.length) || line.length == 0;
     int end_row = 0, end_column = 0;
-    advance(prompt, std::strlen(prompt), columns, &end_row, &end_column);
+    advance_prompt(prompt, columns, &end_row, &end_column);
     int cursor_row = end_row, cursor_column = end_column;
     advance(line.text, line.cursor, columns, &cursor_row, &cursor_column);
     // The line's end from the cursor on, not from the prompt's end: a line

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <strings.h>
 
 #include "edit_state.h"
@@ -116,8 +118,9 @@ std::size_t rubout_start(const Line &line, std::size_t at) {
     while (at > 0 && rubout_letter(line, prev(line, at)) == letters)
         at = prev(line, at);
     // After blanks at the line's end, a word of one letter takes the
-    // characters that are no letters before it too (readline's).
-    if (letters && blanks && next(line, at) == end)
+    // characters that are no letters before it too (readline's). One byte:
+    // a character beyond ASCII alone is not such a word.
+    if (letters && blanks && at + 1 == end)
         while (at > 0 && !rubout_letter(line, prev(line, at)))
             at = prev(line, at);
     return at;
@@ -299,7 +302,8 @@ void drop_steps_from(Undo &undo, int from, int line) {
 // readline keeps it: the text of the last insert's last undo step, where
 // that is typing (a run of up to 20 bytes, or a character beyond ASCII and
 // what follows it). An insert that typed nothing last leaves no text, but
-// the one a line begins with leaves the text before it.
+// the one a line begins with, where it changed nothing at all, leaves the
+// text before it.
 void record_typing(EditState &state, int first) {
     ViState &vi = state.vi;
     const Undo &undo = state.undo;
@@ -307,13 +311,31 @@ void record_typing(EditState &state, int first) {
         return;
     int newest = undo.count - 1;
     std::size_t start = undo.typed_start, end = undo.typed_end;
-    if (newest >= first && newest >= 0 && undo.line_of[newest] == state.history.recalled &&
-        end != Undo::NO_TYPING && start < end && end <= state.line.length) {
-        std::memcpy(vi.inserted, state.line.text + start, end - start);
+    const Line &line = state.line;
+    bool changed = newest >= first && newest >= 0 && undo.line_of[newest] == state.history.recalled &&
+                   (undo.length[newest] != line.length ||
+                    std::memcmp(undo.text[newest], line.text, line.length) != 0);
+    if (changed && end != Undo::NO_TYPING && start < end && end <= line.length) {
+        std::memcpy(vi.inserted, line.text + start, end - start);
         vi.inserted_length = end - start;
-    } else if (!vi.first_insert) {
+    } else if (!vi.first_insert || changed) {
         vi.inserted_length = 0;
     }
+}
+
+// Where u after R leaves the cursor, as readline's: where R began; after
+// C-_ within it, a character before that, unless it took back fewer
+// characters than R typed. Kept as the step's typing, where undo puts the
+// cursor (R's one step is the newest once its Esc has made it one).
+void place_undone_replace(EditState &state) {
+    ViState &vi = state.vi;
+    Undo &undo = state.undo;
+    if (vi.replaying || undo.count == 0 || undo.count - 1 < vi.insert_first_step)
+        return;
+    std::size_t at = vi.replace_start;
+    if (vi.replace_undos > 0 && vi.replace_undos >= vi.replace_typed)
+        at = prev(state.line, at);
+    undo.typed_start = undo.typed_end = at;
 }
 
 // Esc: the insert ends, the cursor goes back one character, and the
@@ -348,6 +370,8 @@ void end_insert(EditState &state) {
         }
     }
     undo.typed_end = Undo::NO_TYPING;
+    if (vi.replacing)
+        place_undone_replace(state);
     vi.first_insert = false;
     vi.replacing = false;
     vi.command = true;
@@ -378,6 +402,8 @@ Outcome type_in_insert(EditState &state, int byte) {
     // C-_ the one before comes out and the old one back).
     if (lead && vi.replaced_length == 0)
         replace_changes(state);
+    if (lead)
+        ++vi.replace_typed;
     if (lead && vi.replaced_length < sizeof vi.replaced) {
         // What the character takes the place of: the character (none past
         // the line's end), then one byte, its length.
@@ -494,6 +520,7 @@ Outcome insert_key(EditState &state, int key) {
         int own = vi.insert_first_step + (vi.replacing ? 1 : 0);
         if (undo.count > own || (vi.first_insert && !vi.replacing)) {
             undo_step(state);
+            vi.replace_undos += vi.replacing ? 1 : 0;
         } else {
             state.bell = true;
         }
@@ -593,6 +620,10 @@ bool motion(EditState &state, int key, int count, bool for_operator, std::size_t
     Line &line = state.line;
     std::size_t at = line.cursor;
     *inclusive = false;
+    // A terminal's keys move the cursor, but are no operator's motion:
+    // readline's c, d and y after one change nothing.
+    if (for_operator && (key == LEFT || key == RIGHT || key == HOME || key == END))
+        return false;
     switch (key) {
     case 'w': case 'W': *to = word_forward(line, at, count, key == 'W'); return true;
     case 'b': case 'B': *to = word_back(line, at, count, key == 'B'); return *to < at || !for_operator;
@@ -674,18 +705,42 @@ void do_motion(EditState &state, std::size_t to, bool inclusive) {
         clamp_cursor(state);
 }
 
+// The other case of the character at `at`, as the locale has it, written
+// to `out` (MB_LEN_MAX bytes): its length, 0 where the character has none.
+std::size_t other_case(const Line &line, std::size_t at, char *out) {
+    std::size_t size = next(line, at) - at;
+    std::mbstate_t in{};
+    wchar_t c;
+    if (std::mbrtowc(&c, line.text + at, size, &in) != size)
+        return 0;
+    std::wint_t other = std::iswupper(wint_t(c)) ? std::towlower(wint_t(c)) : std::towupper(wint_t(c));
+    if (other == wint_t(c))
+        return 0;
+    std::mbstate_t made{};
+    std::size_t length = std::wcrtomb(out, wchar_t(other), &made);
+    return length == std::size_t(-1) ? 0 : length;
+}
+
 // ~: the case of `count` characters turned, the cursor after each; at the
 // line's end the cursor stays on the last, which the count left then turns
-// again, as readline's.
+// again, as readline's. readline takes a character that has another case
+// out into the kill ring (an entry of its own) and puts the other case in
+// its place, so that p then puts the character as it was.
 void toggle_case(EditState &state, int count) {
     Line &line = state.line;
     for (int i = 0; i < count && line.cursor < line.length; ++i) {
         // Each character a step of its own, as readline undoes them.
         int steps = begin_change(state);
-        auto c = (unsigned char)line.text[line.cursor];
-        if (c < 0x80 && std::isalpha(c))
-            line.text[line.cursor] = char(std::islower(c) ? std::toupper(c) : std::tolower(c));
-        std::size_t after = next(line, line.cursor);
+        std::size_t at = line.cursor, size = next(line, at) - at;
+        char other[MB_LEN_MAX];
+        std::size_t length = other_case(line, at, other);
+        if (length > 0 && line.length - size + length < LINE_SIZE) {
+            copy_to_ring(state, at, at + size);
+            erase(line, at, at + size);
+            put_text(state, other, length);
+            size = length;
+        }
+        std::size_t after = at + size;
         if (!state.vi.replaying && state.undo.count > steps)
             state.undo.cursor[state.undo.count - 1] = after;
         line.cursor = after;
@@ -763,6 +818,47 @@ void delete_characters(EditState &state, bool before, int count) {
     clamp_cursor(state);
 }
 
+// The line shown, kept as readline's saved line.
+void save_shown_line(ViState &vi, const Line &line) {
+    std::size_t length = std::min(line.length, sizeof vi.saved_line);
+    std::memcpy(vi.saved_line, line.text, length);
+    vi.saved_line_length = length;
+    vi.has_saved_line = true;
+}
+
+// The saved line shown in place of the line recalled goes: the line's own
+// text back, so that it is not kept as an edit of that line.
+void show_recalled_line(EditState &state) {
+    if (!state.vi.shows_saved_line)
+        return;
+    std::size_t length;
+    const char *text = line_as_shown(state.history, state.history.recalled, &length);
+    set_line(state.line, text, length);
+    state.vi.shows_saved_line = false;
+}
+
+// A move through the history once a search has taken readline's saved
+// line over: a move back keeps the line it leaves as the saved line, where
+// there is none; down to the line being typed, the saved line is shown
+// there, or without one the line as it is (the cursor too: true), and is
+// the line typed again.
+bool recall_after_search(EditState &state, int index) {
+    ViState &vi = state.vi;
+    bool down = index == state.history.count, stays = down && !vi.has_saved_line;
+    std::size_t cursor = state.line.cursor;
+    if (!vi.has_saved_line && (down || index < state.history.recalled))
+        save_shown_line(vi, state.line);
+    show_recalled_line(state);
+    recall(state.history, state.line, index);
+    if (down) {
+        set_line(state.line, vi.saved_line, vi.saved_line_length);
+        vi.taken_over = vi.has_saved_line = false;
+    }
+    if (stays)
+        state.line.cursor = cursor;
+    return stays;
+}
+
 // History: back (k, -), on (j, +), to a line by its number (G); a line
 // recalled has the cursor at its start, the line being typed at its end.
 void go_to_line(EditState &state, int index) {
@@ -771,18 +867,21 @@ void go_to_line(EditState &state, int index) {
         state.bell = index != history.recalled;
         return;
     }
-    recall(history, state.line, index);
-    state.line.cursor = index == history.count ? state.line.length : 0;
+    bool stays = false;
+    if (state.vi.taken_over)
+        stays = recall_after_search(state, index);
+    else
+        recall(history, state.line, index);
+    if (!stays)
+        state.line.cursor = index == history.count ? state.line.length : 0;
     clamp_cursor(state);
 }
 
-// / and ?: the lines before (/) or after (?) line `from` that hold the
-// text (a leading ^ anchors it to the line's start); the line found shown
-// with the cursor at its start. Where none holds it the line stays, the
-// cursor at its start.
-void search_history(EditState &state, bool back, int from) {
-    ViState &vi = state.vi;
-    History &history = state.history;
+// The line before (back) or after line `from` that holds the search's
+// text (a leading ^ anchors it to the line's start), or -1. Looking on
+// toward the line being typed (? and N after /, n after ?), readline passes
+// over every line shorter than the text and two bytes more.
+int line_holding(const ViState &vi, const History &history, bool back, int from) {
     const char *text = vi.pattern;
     std::size_t length = vi.pattern_length;
     bool anchored = length > 0 && text[0] == '^';
@@ -790,21 +889,50 @@ void search_history(EditState &state, bool back, int from) {
         ++text;
         --length;
     }
-    for (int index = from + (back ? -1 : 1); index >= 0 && index < history.count;
-         index += back ? -1 : 1) {
+    for (int index = from + (back ? -1 : 1); index >= 0 && index < history.count; index += back ? -1 : 1) {
         std::size_t line_length;
         const char *line = line_as_shown(history, index, &line_length);
-        bool found = false;
-        for (std::size_t at = 0; !found && at + length <= line_length && (!anchored || at == 0); ++at)
-            found = std::memcmp(line + at, text, length) == 0;
-        if (found) {
-            vi.search_at = index;
-            go_to_line(state, index);
-            state.line.cursor = 0;
-            return;
+        if (!back && line_length < length + 2)
+            continue;
+        for (std::size_t at = 0; at + length <= line_length && (!anchored || at == 0); ++at)
+            if (std::memcmp(line + at, text, length) == 0)
+                return index;
+    }
+    return -1;
+}
+
+// / ? n and N: the line found shown with the cursor at its start. Where
+// none holds the text, readline's saved line is shown (the line being
+// typed, where no search took it over before), the cursor at its start.
+// Either way readline has no saved line after it.
+void search_history(EditState &state, bool back, int from) {
+    ViState &vi = state.vi;
+    History &history = state.history;
+    int found = line_holding(vi, history, back, from);
+    if (!vi.taken_over && history.recalled != history.count) {
+        // The line being typed, as kept where it was left (none kept: empty).
+        vi.saved_line_length = 0;
+        for (int i = 0; i < history.edit_count; ++i)
+            if (history.edited[i] == history.count) {
+                vi.saved_line_length = std::min(history.edit_length[i], sizeof vi.saved_line);
+                std::memcpy(vi.saved_line, history.edits[i], vi.saved_line_length);
+            }
+        vi.has_saved_line = true;
+    }
+    vi.taken_over = true;
+    if (found >= 0) {
+        vi.search_at = found;
+        show_recalled_line(state);
+        recall(history, state.line, found);
+    } else {
+        state.bell = true;
+        if (vi.has_saved_line && (vi.saved_line_length != state.line.length ||
+                                  std::memcmp(vi.saved_line, state.line.text, state.line.length) != 0)) {
+            set_line(state.line, vi.saved_line, vi.saved_line_length);
+            vi.shows_saved_line = true;
         }
     }
-    state.bell = true;
+    vi.has_saved_line = false;
     state.line.cursor = 0;
 }
 
@@ -843,6 +971,11 @@ void end_search_typing(EditState &state, bool search) {
     }
     vi.pattern_back = vi.search_back;
     vi.search_at = state.history.recalled;
+    // readline's / and ? take the line shown as their saved line.
+    if (state.history.recalled != state.history.count) {
+        save_shown_line(vi, line);
+        vi.taken_over = true;
+    }
     search_history(state, vi.search_back, vi.search_at);
 }
 
@@ -913,13 +1046,20 @@ Outcome waited_key(EditState &state, int key) {
     std::memcpy(vi.search_char, vi.waited, vi.waited_length);
     vi.search_length = vi.waited_length;
     std::size_t to;
-    if (find_character(state.line, kind, vi.waited, vi.waited_length, count, state.line.cursor, &to)) {
+    bool found = find_character(state.line, kind, vi.waited, vi.waited_length, count, state.line.cursor, &to);
+    // d and y whose t finds its character next to the cursor take nothing
+    // (readline's; c takes the character under the cursor).
+    if (found && !(to == state.line.cursor && (vi.op == 'd' || vi.op == 'y'))) {
         do_motion(state, to, kind == 'f' || kind == 't');
-    } else if (vi.op == 'c') {
-        change_over_failed_motion(state, kind == 'f' || kind == 't');
     } else if (vi.op != 0) {
+        // c whose character is not found changes nothing either and stays
+        // in command mode (readline 8.3; 8.2 took the character under the
+        // cursor and went on in insert mode).
         finish_recording(vi);
     }
+    // Past the end (after a p with nothing to put) no longer.
+    if (vi.command)
+        clamp_cursor(state);
     reset_command(vi);
     return Outcome::GOES_ON;
 }
@@ -944,12 +1084,12 @@ void play_again(EditState &state, int typed_count) {
     // A command that began an insert: the last insert's text (as many times
     // as a count typed before '.' asks, after i, a, A, I or R: after c, s, S
     // or C the count was the command's), then Esc; with no text, insert
-    // mode goes on, but after C.
-    if (!vi.command && (vi.inserted_length > 0 || first == 'C')) {
+    // mode goes on after i, a, A, I and R, not after c, s, S and C.
+    if (!vi.command && (vi.inserted_length > 0 || vi.replay_keeps_cursor)) {
         bool repeats = typed_count > 0 && std::strchr("iaAIR", first) != nullptr;
         for (int i = 0; i < (repeats ? typed_count : 1); ++i)
             for (std::size_t at = 0; at < vi.inserted_length; ++at)
-                vi_type(state, (unsigned char)vi.inserted[at]);
+                type_in_insert(state, (unsigned char)vi.inserted[at]);
         end_insert(state);
     }
     vi.replaying = false;
@@ -1043,10 +1183,14 @@ void motion_after_operator(EditState &state, int key, int count) {
         int kind = vi.search_kind;
         if (key == ',')
             kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
-        if (vi.search_kind != 0 &&
-            find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to))
+        // ; and , that find their character where the cursor stands
+        // (after t or T): c takes the character under the cursor, d and
+        // y nothing; that find none, nothing (readline 8.3, as f and t).
+        bool found = vi.search_kind != 0 &&
+                     find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to);
+        if (found && to != line.cursor)
             do_motion(state, to, kind == 'f' || kind == 't');
-        else if (op == 'c')
+        else if (found && op == 'c')
             change_over_failed_motion(state, true);
         else
             finish_recording(vi);
@@ -1068,6 +1212,9 @@ void motion_after_operator(EditState &state, int key, int count) {
         finish_recording(vi);
         state.bell = key == ESCAPE;
     }
+    // Past the end (after a p with nothing to put) no longer.
+    if (vi.command)
+        clamp_cursor(state);
     reset_command(vi);
 }
 
@@ -1131,6 +1278,7 @@ void replace_mode(EditState &state) {
     if (!vi.replaying)
         vi.inserted_length = 0;
     vi.replace_start = state.line.cursor;
+    vi.replace_typed = vi.replace_undos = 0;
 }
 
 void undo_count(EditState &state, int count) {
@@ -1346,9 +1494,12 @@ Outcome vi_key(EditState &state, int key) {
     return command_key(state, key);
 }
 
+// A byte that quoted-insert puts in: in R too before the character under
+// the cursor, not in its place, and no part of the text that '.' types
+// again after R (readline's).
 Outcome vi_type(EditState &state, int byte) {
     if (state.vi.replacing)
-        replaced_typing(state, byte);
+        return type_key(state, byte);
     return type_in_insert(state, byte);
 }
 
@@ -1362,6 +1513,7 @@ void start_vi_line(EditState &state) {
     vi.insert_first_step = state.undo.count;
     reset_command(vi);
     vi.recording_on = false;
+    vi.taken_over = vi.has_saved_line = vi.shows_saved_line = false;
 }
 
 void enter_vi_mode(EditState &state) {
@@ -1379,8 +1531,8 @@ bool named(const char *name, std::size_t length, const char *as) {
 }
 
 // A mode string as readline takes it: its escapes (\e, \1 and \2 around
-// what takes no room) as the bytes they stand for, the quotes around it
-// dropped.
+// what takes no room, which the drawing leaves uncounted) as the bytes they
+// stand for, the quotes around it dropped.
 void set_mark(char *mark, std::size_t size, const char *value, std::size_t length) {
     if (length >= 2 && value[0] == '"' && value[length - 1] == '"') {
         ++value;
@@ -1393,10 +1545,7 @@ void set_mark(char *mark, std::size_t size, const char *value, std::size_t lengt
             char e = value[++i];
             c = e == 'e' ? '\x1b' : e == '1' ? '\x01' : e == '2' ? '\x02' : e;
         }
-        // The marks of what takes no room are the terminal's business
-        // alone; the drawing counts every byte it writes.
-        if (c != '\x01' && c != '\x02')
-            mark[out++] = c;
+        mark[out++] = c;
     }
     mark[out] = 0;
 }
