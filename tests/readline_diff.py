@@ -327,8 +327,8 @@ FOUND_VI = [
     ["y", "Esc", "2dE", "/", "f30", "|", "C", "Esc", "3u", "|"],  # u with a count
     [".-文 ", "C-w", "|"],  # C-w: a character beyond ASCII is no one-letter word
     ["fc", "Esc", "~", "p", "|"],  # ~ kills the character it turns
-    ["Esc", "/", "dxf", "|", "C", "1/", "|", "Esc", "k", "N", "|"],  # N finding nothing shows the line typed
-    ["Esc", "/", "eb文", "|", "C", "/x.3 ", "|", "C-r", ".", "Esc", "N", "|"],  # the same after C-r
+    ["Esc", "/", "dxf", "|", "C", "1/", "|", "Esc", "k", "N", "|"],  # N finding nothing (8.2 showed the line typed)
+    ["Esc", "/", "eb文", "|", "C", "/x.3 ", "|", "C-r", ".", "Esc", "N", "|"],  # the same after C-r (8.2 showed the line typed)
     ["3z ", "Esc", "Tz", "2c;", "Esc", "3P", "/", "ddcb", "|"],  # c; after T that stays takes a character
     ["abcdef", "Esc", "0lRxy", "C-_", "C-_", "Esc", "uiX", "|"],  # the cursor after R, C-_ and u
     ["z0", "|", "db文", "C-u", "Esc", ".", "|"],  # '.' after a first insert whose typing is gone
@@ -416,6 +416,19 @@ def vi_change_finding(pieces):
     return VI and any(piece not in VI_KEYS and re.search(r"c\d*[fFtT;,]", piece) for piece in pieces)
 
 
+def vi_search_then_history(pieces):
+    """Whether in vi mode / or ? may be followed by a move through the
+    history, n or N (a text typed that holds such a letter is taken too:
+    only counted apart too often)."""
+    searched = False
+    for piece in pieces:
+        if piece in ("/", "?"):
+            searched = True
+        elif searched and piece not in VI_KEYS and re.search(r"[kjnNG+-]", piece):
+            return VI
+    return False
+
+
 def search_on_goes_on(pieces):
     """Whether a Ctrl-S may look for a text and find nothing: a key after it
     in its line."""
@@ -446,6 +459,12 @@ CHANGES = [
     ("vi-change-finding-none", (8, 3), True,
      "in vi mode c whose f, F, t, T, ; or , finds no character changes nothing and stays in command mode "
      "(8.2 took the character under the cursor and went into insert mode)", vi_change_finding),
+    # Seen beside bash 5.3: 'Esc "/" "cd" | "j" |' after ab, cd gives [''],
+    # where 8.2 gives [cd].
+    ("vi-search-saved-line", (8, 3), True,
+     "in vi mode / ? n or N that finds nothing leaves the line shown, and j after a search comes down to "
+     "the line being typed (8.2 showed its saved line there: the line being typed when the search began, "
+     "or the line a k after it left)", vi_search_then_history),
     # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
     # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
     ("failed-search-on-cursor", (8, 3), True,

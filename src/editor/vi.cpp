@@ -818,47 +818,6 @@ void delete_characters(EditState &state, bool before, int count) {
     clamp_cursor(state);
 }
 
-// The line shown, kept as readline's saved line.
-void save_shown_line(ViState &vi, const Line &line) {
-    std::size_t length = std::min(line.length, sizeof vi.saved_line);
-    std::memcpy(vi.saved_line, line.text, length);
-    vi.saved_line_length = length;
-    vi.has_saved_line = true;
-}
-
-// The saved line shown in place of the line recalled goes: the line's own
-// text back, so that it is not kept as an edit of that line.
-void show_recalled_line(EditState &state) {
-    if (!state.vi.shows_saved_line)
-        return;
-    std::size_t length;
-    const char *text = line_as_shown(state.history, state.history.recalled, &length);
-    set_line(state.line, text, length);
-    state.vi.shows_saved_line = false;
-}
-
-// A move through the history once a search has taken readline's saved
-// line over: a move back keeps the line it leaves as the saved line, where
-// there is none; down to the line being typed, the saved line is shown
-// there, or without one the line as it is (the cursor too: true), and is
-// the line typed again.
-bool recall_after_search(EditState &state, int index) {
-    ViState &vi = state.vi;
-    bool down = index == state.history.count, stays = down && !vi.has_saved_line;
-    std::size_t cursor = state.line.cursor;
-    if (!vi.has_saved_line && (down || index < state.history.recalled))
-        save_shown_line(vi, state.line);
-    show_recalled_line(state);
-    recall(state.history, state.line, index);
-    if (down) {
-        set_line(state.line, vi.saved_line, vi.saved_line_length);
-        vi.taken_over = vi.has_saved_line = false;
-    }
-    if (stays)
-        state.line.cursor = cursor;
-    return stays;
-}
-
 // History: back (k, -), on (j, +), to a line by its number (G); a line
 // recalled has the cursor at its start, the line being typed at its end.
 void go_to_line(EditState &state, int index) {
@@ -867,13 +826,8 @@ void go_to_line(EditState &state, int index) {
         state.bell = index != history.recalled;
         return;
     }
-    bool stays = false;
-    if (state.vi.taken_over)
-        stays = recall_after_search(state, index);
-    else
-        recall(history, state.line, index);
-    if (!stays)
-        state.line.cursor = index == history.count ? state.line.length : 0;
+    recall(history, state.line, index);
+    state.line.cursor = index == history.count ? state.line.length : 0;
     clamp_cursor(state);
 }
 
@@ -902,37 +856,18 @@ int line_holding(const ViState &vi, const History &history, bool back, int from)
 }
 
 // / ? n and N: the line found shown with the cursor at its start. Where
-// none holds the text, readline's saved line is shown (the line being
-// typed, where no search took it over before), the cursor at its start.
-// Either way readline has no saved line after it.
+// none holds the text the line stays, the cursor at its start, as readline
+// 8.3 leaves it (8.2 showed its saved line there, the line being typed or
+// the one a k after a search left).
 void search_history(EditState &state, bool back, int from) {
     ViState &vi = state.vi;
-    History &history = state.history;
-    int found = line_holding(vi, history, back, from);
-    if (!vi.taken_over && history.recalled != history.count) {
-        // The line being typed, as kept where it was left (none kept: empty).
-        vi.saved_line_length = 0;
-        for (int i = 0; i < history.edit_count; ++i)
-            if (history.edited[i] == history.count) {
-                vi.saved_line_length = std::min(history.edit_length[i], sizeof vi.saved_line);
-                std::memcpy(vi.saved_line, history.edits[i], vi.saved_line_length);
-            }
-        vi.has_saved_line = true;
-    }
-    vi.taken_over = true;
+    int found = line_holding(vi, state.history, back, from);
     if (found >= 0) {
         vi.search_at = found;
-        show_recalled_line(state);
-        recall(history, state.line, found);
+        recall(state.history, state.line, found);
     } else {
         state.bell = true;
-        if (vi.has_saved_line && (vi.saved_line_length != state.line.length ||
-                                  std::memcmp(vi.saved_line, state.line.text, state.line.length) != 0)) {
-            set_line(state.line, vi.saved_line, vi.saved_line_length);
-            vi.shows_saved_line = true;
-        }
     }
-    vi.has_saved_line = false;
     state.line.cursor = 0;
 }
 
@@ -971,11 +906,6 @@ void end_search_typing(EditState &state, bool search) {
     }
     vi.pattern_back = vi.search_back;
     vi.search_at = state.history.recalled;
-    // readline's / and ? take the line shown as their saved line.
-    if (state.history.recalled != state.history.count) {
-        save_shown_line(vi, line);
-        vi.taken_over = true;
-    }
     search_history(state, vi.search_back, vi.search_at);
 }
 
@@ -1513,7 +1443,6 @@ void start_vi_line(EditState &state) {
     vi.insert_first_step = state.undo.count;
     reset_command(vi);
     vi.recording_on = false;
-    vi.taken_over = vi.has_saved_line = vi.shows_saved_line = false;
 }
 
 void enter_vi_mode(EditState &state) {

@@ -89,16 +89,6 @@ struct ViState {
     // found, or the one it began on (on the line it was typed on, where it
     // found none; a later line's n goes on from there too).
     int search_at = 0;
-    // readline's saved line, which j down to the line being typed shows:
-    // once / ? n or N has looked, it is no longer the line typed
-    // (taken_over), but none, or the line that a k after them left
-    // (has_saved_line). A search that finds nothing shows it, where there
-    // is one, in place of the line recalled (shows_saved_line).
-    bool taken_over = false;
-    bool has_saved_line = false;
-    bool shows_saved_line = false;
-    char saved_line[8192];
-    std::size_t saved_line_length = 0;
     // The prompt shown while a search is typed, or with the mode's mark,
     // made when it is asked for.
     mutable char prompt[512];
