@@ -1242,7 +1242,7 @@ void fetch_history(EditState &state, bool counted) {
         state.bell = true;
 }
 
-Outcome insert_comment(EditState &state) {
+Outcome vi_insert_comment(EditState &state) {
     // insert-comment: the line with a # before it, taken.
     Line &line = state.line;
     int steps = begin_change(state);
@@ -1337,7 +1337,7 @@ Outcome command_function(EditState &state, Command command, int as, int key, int
         if (vi.have_pattern)
             search_history(state, as == 'n' ? vi.pattern_back : !vi.pattern_back, vi.search_at);
         break;
-    case Command::INSERT_COMMENT: return insert_comment(state);
+    case Command::INSERT_COMMENT: return vi_insert_comment(state);
     case Command::EMACS_EDITING_MODE: vi.on = false; break;
     case Command::VI_EDITING_MODE: enter_vi_mode(state); break;
     case Command::VI_UNIX_WORD_RUBOUT: command_rubout(state); break;
