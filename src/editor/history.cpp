@@ -354,98 +354,116 @@ void start_search(Search &search, History &history, Line &line, bool backwards) 
     set_search_prompt(search);
 }
 
+namespace {
+
+// Ctrl-R or Ctrl-S in a search: the next match back or on, turned where
+// the key goes the other way; with no text, the last search's again.
+void search_again(Search &search, History &history, Line &line, bool backwards, bool *not_found) {
+    bool turned = search.backwards != backwards;
+    search.backwards = backwards;
+    if (search.failed && search.length > 0) {
+        if (turned && find_after_turn(search, history, line))
+            return;
+        // Not found, as readline: the bell rings and the line stays;
+        // the cursor goes where readline's look stops: going back, the
+        // line's start; going on, the last place the text could begin
+        // on the line looked over last (turned, the look began on the
+        // oldest line, where the failed look back ended).
+        if (search.backwards) {
+            look_back_stops(search, line);
+        } else if (turned) {
+            std::size_t oldest;
+            searched_line(search, history, 0, &oldest);
+            line.cursor = look_on_stops(search, history, line, search.found, look_on_limit(search, oldest));
+        } else {
+            line.cursor = look_on_ends(search, line, line.cursor);
+        }
+        set_search_prompt(search);
+        *not_found = true;
+        return;
+    }
+    if (search.length == 0) {
+        // Again, for the last search's text, from where this one began
+        // (with none yet, the empty text finds nothing).
+        std::memcpy(search.text, search.last, search.last_length);
+        search.length = search.last_length;
+        search_from(search, history, line, search.found);
+    } else if (turned) {
+        // Turned at a match: readline's look begins at the match itself,
+        // and finds it again.
+        set_search_prompt(search);
+    } else if (!find_again(search, history, line)) {
+        search.failed = true;
+        show_not_found(search, history, line);
+    }
+    *not_found = search.failed;
+}
+
+// Ctrl-G: the line as it was, where it was.
+void give_up_search(Search &search, History &history, Line &line) {
+    search.on = false;
+    history.recalled = search.start;
+    set_line(line, search.saved, search.saved_length);
+    line.cursor = search.saved_cursor;
+}
+
+// Backspace: the text's last character off, whole, and the text one
+// shorter looked for again from where the look stands, in the direction it
+// goes (at a match, it is found there again). Emptied, as readline: the
+// line and cursor stay where the last match left them.
+void search_rub_out(Search &search, History &history, Line &line) {
+    std::size_t last = 0;
+    for (std::size_t at = 0; at < search.length; at += character_length(search.text + at, search.length - at))
+        last = at;
+    search.length = last;
+    if (search.length == 0) {
+        search.failed = false;
+        set_search_prompt(search);
+        return;
+    }
+    look_on_from_look(search, history, line);
+}
+
+// Ctrl-Y: the rest of the line after the match into the text; Ctrl-W the
+// rest of the word there. Nothing to add: the bell, as readline.
+void search_take_rest(Search &search, History &history, Line &line, bool word, bool *not_found) {
+    std::size_t from = line.cursor + search.length, to = word ? from : line.length;
+    auto in_word = [&line](std::size_t at) {
+        return std::isalnum((unsigned char)line.text[at]) || (unsigned char)line.text[at] >= 0x80;
+    };
+    while (word && to < line.length && in_word(to))
+        ++to;
+    if (from >= to) {
+        if (word)
+            search_add(search, history, line, line.text, 0, not_found);
+        else
+            *not_found = true;
+        return;
+    }
+    search_add(search, history, line, line.text + from, to - from, not_found);
+}
+
+}  // namespace
+
 bool search_key(Search &search, History &history, Line &line, int key, bool *not_found) {
     *not_found = false;
-    if (key == 0x12 || key == 0x13) {
-        bool turned = search.backwards != (key == 0x12);
-        search.backwards = key == 0x12;
-        if (search.failed && search.length > 0) {
-            if (turned && find_after_turn(search, history, line))
-                return true;
-            // Not found, as readline: the bell rings and the line stays;
-            // the cursor goes where readline's look stops: going back, the
-            // line's start; going on, the last place the text could begin
-            // on the line looked over last (turned, the look began on the
-            // oldest line, where the failed look back ended).
-            if (search.backwards) {
-                look_back_stops(search, line);
-            } else if (turned) {
-                std::size_t oldest;
-                searched_line(search, history, 0, &oldest);
-                line.cursor = look_on_stops(search, history, line, search.found, look_on_limit(search, oldest));
-            } else {
-                line.cursor = look_on_ends(search, line, line.cursor);
-            }
-            set_search_prompt(search);
-            *not_found = true;
-            return true;
-        }
-        if (search.length == 0) {
-            // Again, for the last search's text, from where this one began
-            // (with none yet, the empty text finds nothing).
-            std::memcpy(search.text, search.last, search.last_length);
-            search.length = search.last_length;
-            search_from(search, history, line, search.found);
-        } else if (turned) {
-            // Turned at a match: readline's look begins at the match itself,
-            // and finds it again.
-            set_search_prompt(search);
-        } else if (!find_again(search, history, line)) {
-            search.failed = true;
-            show_not_found(search, history, line);
-        }
-        *not_found = search.failed;
-        return true;
-    }
-    if (key == 0x07) {  // Ctrl-G: the line as it was, where it was
-        search.on = false;
-        history.recalled = search.start;
-        set_line(line, search.saved, search.saved_length);
-        line.cursor = search.saved_cursor;
-        return true;
-    }
-    // Backspace: the text one shorter looked for again from where the look
-    // stands, in the direction it goes (at a match, it is found there again).
-    if (key == 0x7F || key == 0x08) {
-        // The text's last character off, whole.
-        std::size_t last = 0;
-        for (std::size_t at = 0; at < search.length; at += character_length(search.text + at, search.length - at))
-            last = at;
-        search.length = last;
-        // Emptied, as readline: the line and cursor stay where the last
-        // match left them.
-        if (search.length == 0) {
-            search.failed = false;
-            set_search_prompt(search);
-            return true;
-        }
-        look_on_from_look(search, history, line);
-        return true;
-    }
-    if (key >= 0x20 && key < 0x100 && key != 0x7F) {
+    if (key == CTRL_R || key == CTRL_S)
+        search_again(search, history, line, key == CTRL_R, not_found);
+    else if (key == CTRL_G)
+        give_up_search(search, history, line);
+    else if (key == RUBOUT || key == CTRL_H)
+        search_rub_out(search, history, line);
+    else if (key >= 0x20 && key < 0x100)
         search_type(search, history, line, char(key), not_found);
-        return true;
+    else if (key == CTRL_Y || key == CTRL_W)
+        search_take_rest(search, history, line, key == CTRL_W, not_found);
+    else {
+        // Any other key takes the line found and goes on as itself; Esc
+        // alone only takes it.
+        search.on = false;
+        return key == IGNORED;
     }
-    if (key == 0x19) {  // Ctrl-Y: the rest of the line after the match
-        std::size_t from = line.cursor + search.length;
-        if (from >= line.length) {
-            *not_found = true;  // nothing to add: the bell, as readline
-            return true;
-        }
-        search_add(search, history, line, line.text + from, line.length - from, not_found);
-        return true;
-    }
-    if (key == 0x17) {  // Ctrl-W: the rest of the word at the match
-        std::size_t from = line.cursor + search.length, to = from;
-        while (to < line.length && (std::isalnum((unsigned char)line.text[to]) || (unsigned char)line.text[to] >= 0x80))
-            ++to;
-        search_add(search, history, line, line.text + from, to > from ? to - from : 0, not_found);
-        return true;
-    }
-    // Any other key takes the line found and goes on as itself; Esc alone
-    // only takes it.
-    search.on = false;
-    return key == IGNORED;
+    return true;
 }
 
 void search_paste(Search &search, History &history, Line &line, const char *text, std::size_t length,
