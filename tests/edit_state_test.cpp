@@ -189,6 +189,7 @@ TEST_F(Keys, GiveTheLineAndCursorReadlineGives) {
         {"Ctrl-W in a search adds the rest of the word at the match", ".d2\xE6\x96\x87 \x12\x17",
          ".d2\xE6\x96\x87 ", 7},
         {"Ctrl-W in a search on an empty line adds nothing", "\x12\x17" "c", "", 0},
+        {"Ctrl-W in a search adds a word up to the line's end", "xa\rxb\r\x12x\x17\x12\x06", "xb", 1},
         {"typing after a Chinese character goes on in its step", "e1yy\xE6\x96\x87" "zb\x1f", "e1yy", 4},
         // Esc is a prefix, however long the next key takes.
         {"Esc, then b: a word back", "ab cd\x1b" "bX", "ab Xcd", 4},
