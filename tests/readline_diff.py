@@ -429,6 +429,17 @@ def vi_search_then_history(pieces):
     return False
 
 
+def vi_operator_count_operator(pieces):
+    """Whether in vi mode c, d or y may be doubled with a count between
+    (c3c), in text typed in command mode."""
+    return VI and any(piece not in VI_KEYS and re.search(r"([cdy])\d+\1", piece) for piece in pieces)
+
+
+def vi_empty_search(pieces):
+    """Whether in vi mode / or ? may be given no text: Enter after it."""
+    return VI and any(piece in ("/", "?") and after == "|" for piece, after in zip(pieces, pieces[1:]))
+
+
 def search_on_goes_on(pieces):
     """Whether a Ctrl-S may look for a text and find nothing: a key after it
     in its line."""
@@ -465,6 +476,16 @@ CHANGES = [
      "in vi mode / ? n or N that finds nothing leaves the line shown, and j after a search comes down to "
      "the line being typed (8.2 showed its saved line there: the line being typed when the search began, "
      "or the line a k after it left)", vi_search_then_history),
+    # Seen beside bash 5.3: '"d " Esc "c3c" |' gives [d], where 8.2 and the
+    # tool give [].
+    ("vi-operator-count-operator", (8, 3), False,
+     "in vi mode c, d or y doubled with a count between (c3c) on a line of its own acts from the cursor "
+     "(8.2 took the whole line, as cc does; the tool does as 8.2)", vi_operator_count_operator),
+    # Seen beside bash 5.3: '"bc-" Esc "/" |' reads [-] and reads on after
+    # the end of the input, where 8.2 and the tool read [].
+    ("vi-empty-search", (8, 3), False,
+     "in vi mode / or ? with no text and none searched for before leaves the line's last character and "
+     "reads on (8.2 left an empty line, as the tool does)", vi_empty_search),
     # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
     # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
     ("failed-search-on-cursor", (8, 3), True,
