@@ -440,6 +440,20 @@ def vi_empty_search(pieces):
     return VI and any(piece in ("/", "?") and after == "|" for piece, after in zip(pieces, pieces[1:]))
 
 
+def vi_search_text_keys(pieces):
+    """Whether in vi mode a terminal key (an arrow, Home, End, Del) may come
+    while the text of / or ? is typed."""
+    typing = False
+    for piece in pieces:
+        if piece in ("/", "?"):
+            typing = True
+        elif piece in ("|", "Esc"):
+            typing = False
+        elif typing and piece in VI_KEYS and VI_KEYS[piece].startswith(b"\x1b["):
+            return VI
+    return False
+
+
 def search_on_goes_on(pieces):
     """Whether a Ctrl-S may look for a text and find nothing: a key after it
     in its line."""
@@ -486,6 +500,11 @@ CHANGES = [
     ("vi-empty-search", (8, 3), False,
      "in vi mode / or ? with no text and none searched for before leaves the line's last character and "
      "reads on (8.2 left an empty line, as the tool does)", vi_empty_search),
+    # Seen beside bash 5.3: 'Esc "/" Right "/d" |' reads [], where 8.2 and
+    # the tool read [/d].
+    ("vi-search-text-keys", (8, 3), False,
+     "in vi mode a terminal key while the text of / or ? is typed ends it otherwise (8.2 took the key in "
+     "the text, as the tool does)", vi_search_text_keys),
     # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
     # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
     ("failed-search-on-cursor", (8, 3), True,
