@@ -503,8 +503,8 @@ CHANGES = [
     # Seen beside bash 5.3: 'Esc "/" Right "/d" |' reads [], where 8.2 and
     # the tool read [/d].
     ("vi-search-text-keys", (8, 3), False,
-     "in vi mode a terminal key while the text of / or ? is typed ends it otherwise (8.2 took the key in "
-     "the text, as the tool does)", vi_search_text_keys),
+     "in vi mode a terminal key while the text of / or ? is typed acts otherwise than in 8.2, which the "
+     "tool follows (what 8.3 does with it is not worked out yet)", vi_search_text_keys),
     # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
     # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
     ("failed-search-on-cursor", (8, 3), True,
