@@ -782,6 +782,19 @@ void put_in_counted(EditState &state, const char *character, std::size_t length,
 
 // The function bound, with the count of its argument; `key` the last byte
 // of its sequence.
+// The bytes between `a` and `b` copied into the kill ring as a kill takes
+// them (added to the last kill after one), the line and cursor kept.
+void copy_as_kill(EditState &state, std::size_t a, std::size_t b) {
+    Line &line = state.line;
+    char kept[LINE_SIZE];
+    std::size_t length = line.length, cursor = line.cursor;
+    std::memcpy(kept, line.text, length);
+    kill(state, std::min(a, b), std::max(a, b));
+    std::memcpy(line.text, kept, length);
+    line.length = length;
+    line.cursor = cursor;
+}
+
 Outcome run(EditState &state, Command command, int key, int count) {
     Line &line = state.line;
     History &history = state.history;
@@ -888,14 +901,7 @@ Outcome run(EditState &state, Command command, int key, int count) {
             if (command == Command::KILL_REGION) {
                 kill_to(state, mark);
             } else {
-                // Copied: killed and put back, the cursor where it was.
-                char kept[LINE_SIZE];
-                std::size_t length = line.length;
-                std::memcpy(kept, line.text, length);
-                kill(state, std::min(mark, cursor), std::max(mark, cursor));
-                std::memcpy(line.text, kept, length);
-                line.length = length;
-                line.cursor = cursor;
+                copy_as_kill(state, mark, cursor);
             }
         }
         break;
@@ -904,7 +910,7 @@ Outcome run(EditState &state, Command command, int key, int count) {
         // As readline: whole words, the ones a move forward (back) passes
         // over and the move back (forward) from there; at the line's end
         // copy-forward-word takes the word before.
-        std::size_t cursor = line.cursor, length = line.length;
+        std::size_t cursor = line.cursor;
         bool forward = (command == Command::COPY_FORWARD_WORD) == (count > 0);
         int n = count < 0 ? -count : count;
         std::size_t from, to;
@@ -915,12 +921,7 @@ Outcome run(EditState &state, Command command, int key, int count) {
             from = words_back(line, cursor, n);
             to = words_forward(line, from, n);
         }
-        char kept[LINE_SIZE];
-        std::memcpy(kept, line.text, length);
-        kill(state, std::min(to, from), std::max(to, from));
-        std::memcpy(line.text, kept, length);
-        line.length = length;
-        line.cursor = cursor;
+        copy_as_kill(state, from, to);
         break;
     }
     case Command::YANK: {
