@@ -435,35 +435,22 @@ def vi_operator_count_operator(pieces):
     return VI and any(piece not in VI_KEYS and re.search(r"([cdy])\d+\1", piece) for piece in pieces)
 
 
-def vi_change_repeating_search(pieces):
-    """Whether in vi mode c may be given ; or , (in text typed in command
+def vi_operator_repeating_search(pieces):
+    """Whether in vi mode c, d or y may be given ; or , (in text typed in
+    command mode)."""
+    return VI and any(piece not in VI_KEYS and re.search(r"[cdy]\d*[;,]", piece) for piece in pieces)
+
+
+def vi_delete_to_bracket(pieces):
+    """Whether in vi mode d may be given % (in text typed in command
     mode)."""
-    return VI and any(piece not in VI_KEYS and re.search(r"c\d*[;,]", piece) for piece in pieces)
+    return VI and any(piece not in VI_KEYS and re.search(r"d\d*%", piece) for piece in pieces)
 
 
 def vi_empty_search(pieces):
-    """Whether in vi mode / or ? may be given no text (Enter after it), or
-    may look through a history with no line (before the first Enter)."""
-    entered = False
-    for piece, after in zip(pieces, pieces[1:] + [""]):
-        if piece in ("/", "?") and (after == "|" or not entered):
-            return VI
-        entered = entered or piece == "|"
-    return False
-
-
-def vi_search_text_keys(pieces):
-    """Whether in vi mode a terminal key (an arrow, Home, End, Del) may come
-    while the text of / or ? is typed."""
-    typing = False
-    for piece in pieces:
-        if piece in ("/", "?"):
-            typing = True
-        elif piece in ("|", "Esc"):
-            typing = False
-        elif typing and piece in VI_KEYS and VI_KEYS[piece].startswith(b"\x1b["):
-            return VI
-    return False
+    """Whether in vi mode / or ? may be given no text (Enter after it)."""
+    return VI and any(piece not in VI_KEYS and piece[-1:] in ("/", "?") and after == "|"
+                      for piece, after in zip(pieces, pieces[1:] + [""]))
 
 
 def search_on_goes_on(pieces):
@@ -502,29 +489,37 @@ CHANGES = [
      "in vi mode / ? n or N that finds nothing leaves the line shown, and j after a search comes down to "
      "the line being typed (8.2 showed its saved line there: the line being typed when the search began, "
      "or the line a k after it left)", vi_search_then_history),
-    # Seen beside bash 5.3: '"d " Esc "c3c" |' gives [d], where 8.2 and the
-    # tool give [].
-    ("vi-operator-count-operator", (8, 3), False,
-     "in vi mode c, d or y doubled with a count between (c3c) on a line of its own acts from the cursor "
-     "(8.2 took the whole line, as cc does; the tool does as 8.2)", vi_operator_count_operator),
-    # Seen beside bash 5.3: '"bc-" Esc "/" |' and '"3/0" Esc "/" "1ebe文" |'
-    # read [-] and [0] and read on after the end of the input, where 8.2 and
-    # the tool read [] and [3/0].
-    ("vi-empty-search", (8, 3), False,
-     "in vi mode / or ? with no text and none searched for before, or with no line in the history, "
-     "leaves the line's last character and reads on (8.2 left an empty line or the line as it was, as "
-     "the tool does)", vi_empty_search),
-    # Seen beside bash 5.3: '"3z " Esc "Tz" "2c;" Esc "3P" "/" "ddcb" |'
-    # reads no line, where 8.2 and the tool read [3, z].
-    ("vi-change-repeated-search-at-cursor", (8, 3), False,
-     "in vi mode c whose ; or , finds its character under the cursor acts otherwise than in 8.2, which "
-     "took that character and which the tool follows (what 8.3 does is not worked out yet)",
-     vi_change_repeating_search),
-    # Seen beside bash 5.3: 'Esc "/" Right "/d" |' reads [], where 8.2 and
-    # the tool read [/d].
-    ("vi-search-text-keys", (8, 3), False,
-     "in vi mode a terminal key while the text of / or ? is typed acts otherwise than in 8.2, which the "
-     "tool follows (what 8.3 does with it is not worked out yet)", vi_search_text_keys),
+    # Seen beside bash 5.3: '"abc" Esc "/" "q" | "x" |' gives [ab], where
+    # 8.2 gives [bc].
+    ("vi-failed-search-cursor", (8, 3), True,
+     "in vi mode / or ? that finds nothing puts the cursor back where it was when the search began "
+     "(8.2 put it at the line's start)", lambda pieces: vi_search_typed(pieces)),
+    # Seen beside bash 5.3: '"abc def" Esc "0w" "c2c" "X" |' gives
+    # [abcdef] and '"abc def" Esc "0w" "d2d" |' [abc, def], where 8.2 read
+    # [abc, def] and [def] and read on after the end of the input.
+    ("vi-operator-count-operator", (8, 3), True,
+     "in vi mode c, d or y doubled with a count between (c3c) does nothing and stays in command mode "
+     "(8.2 acted otherwise, and at times read on after the end of the input)", vi_operator_count_operator),
+    # Seen beside bash 5.3: '"1e/b" Esc "h" "d%" |' gives [1eb], where 8.2
+    # gives [1e/b].
+    ("vi-delete-to-no-bracket", (8, 3), True,
+     "in vi mode d% with no bracket to go to deletes the character under the cursor, as c% takes it "
+     "(8.2 deleted nothing)", vi_delete_to_bracket),
+    # Seen beside bash 5.3: '"abc" | "de" Esc "0" "/" | "i" "#" |' gives
+    # [abc, d#e], where 8.2 gives [abc, #]; '"abc" | "de" Esc "/" "ab" |
+    # "j" "/" | "i" "#" |' gives [abc, d#e], where 8.2 gives [abc, #abc].
+    ("vi-empty-search", (8, 3), True,
+     "in vi mode / or ? with no text and none searched for before leaves the line, the cursor at its end "
+     "(8.2 emptied the line); with a text searched for before, it looks on from the line that text was "
+     "last found on, as n does (8.2 looked from the line shown)", vi_empty_search),
+    # Seen beside bash 5.3: '"az a" Esc "0" "tz" "d;" "x" |' gives [a] and
+    # '"az a" Esc "0" "tz" "2c;" "X" |' [az, a], where 8.2 gives [z, a]
+    # and [Xz, a].
+    ("vi-operator-repeated-search-at-cursor", (8, 3), True,
+     "in vi mode c, d or y whose ; or , finds its character where the cursor stands takes the character "
+     "under the cursor, and given a count, does nothing (c staying in command mode); 8.2 took the "
+     "character for c alone, count or not, and nothing for d and y",
+     vi_operator_repeating_search),
     # Seen beside bash 5.3: '"1y" | C-p C-s "y3" Up "20-e" |' gives [1y,
     # 20-e1y], where 8.2 and the tool give [1y, 1y20-e].
     ("failed-search-on-cursor", (8, 3), True,
@@ -679,47 +674,64 @@ VI_INSERTING = "iaAIsSCR"
 VI_TAKING = "fFtTr"
 
 
-def escape_in_vi_search(pieces):
-    """Whether an Esc comes while vi's / or ? is typed: after a "/" or "?"
-    typed in command mode (a piece of its own, or within text typed there,
-    as a shrunk sequence has it), before the Enter that ends it. Command
-    mode is followed a character at a time: Esc begins it, a command that
-    inserts ends it (c with its motion), Enter ends the line (but where f
-    F t T or r takes it as their character). R's keymap has no terminal
-    keys: their Esc ends R, and the rest are commands."""
-    mode = "insert"
+def vi_modes(pieces):
+    """The modes vi may be in before each piece, as (piece, set of modes):
+    "insert", "command", "replace" (R's), "search" (/ or ? typed), or
+    "taking" (f F t T r waiting for their character). Command mode is
+    followed a character at a time: Esc begins it, a command that inserts
+    ends it, Enter ends the line (but where f F t T or r takes it as their
+    character, and where it ends a search). A set, as readlines differ on
+    whether c goes on in insert mode where its motion finds nothing (8.3
+    stays in command mode). R's keymap has no terminal keys: their Esc ends
+    R, and the rest are commands."""
+    modes = {"insert"}
     for piece in pieces:
-        if mode == "taking":
-            taken = piece not in VI_KEYS and piece != "|"
-            mode = vi_command_mode_after(piece[1:]) if taken else "command"
-        elif piece == "|":
-            mode = "insert"
-        elif piece == "Esc":
-            if mode == "search":
-                return True
-            mode = "command"
-        elif mode == "replace" and VI_KEYS.get(piece, b"").startswith(b"\x1b["):
-            mode = vi_command_mode_after(VI_KEYS[piece][1:].decode())
-        elif piece in VI_KEYS or mode not in ("command", "replace"):
-            continue
-        elif mode == "command":
-            mode = vi_command_mode_after(piece)
-    return False
+        yield piece, modes
+        after = set()
+        for mode in modes:
+            if mode == "taking":
+                taken = piece not in VI_KEYS and piece != "|"
+                after |= vi_command_modes_after(piece[1:]) if taken else {"command"}
+            elif piece == "|":
+                after.add("command" if mode == "search" else "insert")
+            elif piece == "Esc":
+                after.add("command")
+            elif mode == "replace" and VI_KEYS.get(piece, b"").startswith(b"\x1b["):
+                after |= vi_command_modes_after(VI_KEYS[piece][1:].decode())
+            elif piece in VI_KEYS or mode not in ("command", "replace"):
+                after.add(mode)
+            elif mode == "command":
+                after |= vi_command_modes_after(piece)
+            else:
+                after.add(mode)
+        modes = after
 
 
-def vi_command_mode_after(text):
-    """The mode that text typed in command mode leaves: "command", "insert",
-    "replace" (R's), "search", or "taking" (f F t T r waiting for their
-    character)."""
+def escape_in_vi_search(pieces):
+    """Whether an Esc, or a terminal's key that begins with one, may come
+    while vi's / or ? is typed: after a "/" or "?" typed in command mode (a
+    piece of its own, or within text typed there, as a shrunk sequence has
+    it), before the Enter that ends it."""
+    return any((piece == "Esc" or VI_KEYS.get(piece, b"").startswith(b"\x1b")) and "search" in modes
+               for piece, modes in vi_modes(pieces))
+
+
+def vi_search_typed(pieces):
+    """Whether in vi mode a / or ? may be typed in command mode."""
+    return VI and any("search" in modes for _, modes in vi_modes(pieces + ["|"]))
+
+
+def vi_command_modes_after(text):
+    """The modes that text typed in command mode may leave (see vi_modes)."""
     at = 0
     while at < len(text):
         c = text[at]
         if c in VI_TAKING and at + 1 == len(text):
-            return "taking"
+            return {"taking"}
         if c in "/?":
-            return "search"
+            return {"search"}
         if c in VI_INSERTING:
-            return "replace" if c == "R" else "insert"
+            return {"replace" if c == "R" else "insert"}
         if c in "cdy":
             # The operator's motion: c's goes on in insert mode; a key that
             # is no motion ends the operator.
@@ -727,16 +739,19 @@ def vi_command_mode_after(text):
             while at < len(text) and text[at].isdigit():
                 at += 1
             if at >= len(text):
-                return "insert" if c == "c" else "command"
+                return {"insert"} if c == "c" else {"command"}
             motion = text[at]
             if motion in "/?":
-                return "search"
-            if c == "c" and (motion in VI_MOTION_KEYS or motion == c):
-                return "insert"
+                return {"search"}
             at += 2 if motion in VI_TAKING else 1
+            if c == "c" and motion in "fFtT;,":
+                # Where it finds nothing, readline 8.3 stays in command mode.
+                return {"insert"} | vi_command_modes_after(text[at:])
+            if c == "c" and (motion in VI_MOTION_KEYS or motion == c):
+                return {"insert"}
             continue
         at += 2 if c in VI_TAKING else 1
-    return "command"
+    return {"command"}
 
 
 # The keys that c, d and y take for a motion.
@@ -761,7 +776,7 @@ def dot_after_operator_without_motion(pieces):
                     pending = c
                 elif c == "." and failed:
                     return True
-            mode = vi_command_mode_after(piece)
+            mode = "command" if "command" in vi_command_modes_after(piece) else "insert"
     return False
 
 
@@ -780,7 +795,7 @@ def left_out(pieces):
     """The choices kept apart from readline's, by name (see above)."""
     if VI:
         if escape_in_vi_search(pieces):
-            return "Esc while / is typed: readline edits the text searched for in vi mode"
+            return "Esc or a terminal key while / is typed: readline edits the text searched for in vi mode"
         if dot_after_wide_replace(pieces):
             return "'.' after R typed a character beyond ASCII: readline breaks the character"
         if dot_after_operator_without_motion(pieces):
@@ -958,6 +973,10 @@ def report(program, results, readline):
     compared = [r for r in results if r[2] is not None]
     apart = [name for name, pieces, bash, tool in compared if bash != tool and left_out_after(pieces, bash)]
     differing = [r for r in compared if r[2] != r[3] and r[0] not in apart]
+    # Named before shrinking, which can take minutes a sequence: a run cut
+    # short still shows what differed.
+    for name, pieces, bash, tool in differing:
+        print("%s differs: %s readline=%s tool=%s" % (name, shown(pieces), bash, tool), flush=True)
     for name, pieces, bash, tool in differing[:10]:
         small = shrink(program, pieces, readline)
         bash, tool = play(program, small)
@@ -996,14 +1015,6 @@ def main():
         print("readline_diff: both sides read the inputrc of rebindings (%s)" % ("VI_REBOUND" if VI else "REBOUND"))
     program = os.path.abspath(args.program)
     readline = local_readline()
-    # vi mode is worked out beside readline 8.2; beside a newer one the fixed
-    # vi run would judge changes not yet named in CHANGES, and so reports
-    # itself skipped (exit status 77, ctest's SKIP_RETURN_CODE) rather than
-    # passed or failed. An exploring run plays on.
-    if VI and readline > (8, 2) and args.explore is None and args.seed is None:
-        print("readline_diff: the fixed vi run is judged beside readline 8.2 only; readline here is %d.%d: "
-              "skipped" % readline)
-        sys.exit(77)
     with multiprocessing.get_context("fork").Pool(args.jobs) as pool:
         if args.explore is not None:
             # New seeds, a batch at a time, until the time is up.

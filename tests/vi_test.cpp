@@ -189,7 +189,15 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"a(b)c\" Esc \"%\"", {}, "a(b)c\033%", {}, "a(b)c", 4},
         {"\"a(b[c)d]\" Esc \"0\" \"l\" \"%\"", {}, "a(b[c)d]\0330l%", {}, "a(b[c)d]", 5},
         {"\"abc\" Esc \"%\"", {}, "abc\033%", {}, "abc", 2},
-        {"\"abc\" Esc \"d\" \"%\"", {}, "abc\033d%", {}, "abc", 2},
+        // readline 8.3: d% with no bracket takes the character under the
+        // cursor, as c% does (8.2 took nothing).
+        {"\"abc\" Esc \"d\" \"%\"", {}, "abc\033d%", {}, "ab", 1},
+        {"\"x(ab\" Esc \"0\" \"d\" \"%\": an opening bracket with no match is its own", {}, "x(ab\0330d%", {},
+         "ab", 0},
+        {"\"a)b\" Esc \"0\" \"l\" \"%\" \"x\": a closing one with no match is no bracket", {}, "a)b\0330l%x", {},
+         "ab", 1},
+        {"\"a(b)\" Esc \"0\" \"y\" \"%\" \"P\": y% leaves the far bracket out", {}, "a(b)\0330y%P", {},
+         "a(ba(b)", 2},
         {"\"ab(c\" Esc \"0\" \"%\"", {}, "ab(c\0330%", {}, "ab(c", 2},
         {"\"(ab)\" Esc \"d\" \"%\"", {}, "(ab)\033d%", {}, ")", 0},
         {"\"abc\" Esc \"0\" \"y\" \"l\" \"P\"", {}, "abc\0330ylP", {}, "aabc", 0},
@@ -344,10 +352,18 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"xyz\" Esc \"/\" \"al\" Enter \"n\"", {"alpha", "beta", "alpine"}, "xyz\033/al\015n", {}, "alpha", 0},
         {"\"xyz\" Esc \"/\" \"al\" Enter \"n\" \"N\"", {"alpha", "beta", "alpine"}, "xyz\033/al\015nN", {}, "alpine", 0},
         {"\"xyz\" Esc \"/\" \"al\" Enter \"n\" \"n\"", {"alpha", "beta", "alpine"}, "xyz\033/al\015nn", {}, "alpha", 0},
-        {"\"xyz\" Esc \"?\" \"al\" Enter", {"alpha", "beta", "alpine"}, "xyz\033?al\015", {}, "xyz", 0},
+        {"\"xyz\" Esc \"?\" \"al\" Enter", {"alpha", "beta", "alpine"}, "xyz\033?al\015", {}, "xyz", 2},
         {"\"xyz\" Esc \"/\" \"ph\" Enter", {"alpha", "beta", "alpine"}, "xyz\033/ph\015", {}, "alpha", 0},
-        {"\"xyz\" Esc \"/\" \"zz\" Enter", {"alpha", "beta", "alpine"}, "xyz\033/zz\015", {}, "xyz", 0},
-        {"\"xyz\" Esc \"/\" Enter", {"alpha", "beta", "alpine"}, "xyz\033/\015", {}, "", 0},
+        // readline 8.3: a / or ? that finds nothing puts the cursor back
+        // where it began (8.2 put it at the start).
+        {"\"xyz\" Esc \"/\" \"zz\" Enter", {"alpha", "beta", "alpine"}, "xyz\033/zz\015", {}, "xyz", 2},
+        {"\"zzz\" Esc \"k\" \"l\" \"/\" \"q\" Enter: on a line of the history", {"ab", "cd"}, "zzz\033kl/q\015", {},
+         "cd", 1},
+        {"\"zzz\" Esc \"/\" \"a\" Enter \"l\" \"n\": n that finds nothing, at the start", {"ab"}, "zzz\033/a\rln",
+         {}, "ab", 0},
+        // readline 8.3: nothing typed and nothing searched before leaves
+        // the line, the cursor at its end (8.2 emptied it).
+        {"\"xyz\" Esc \"0\" \"/\" Enter", {"alpha", "beta", "alpine"}, "xyz\0330/\015", {}, "xyz", 2},
         {"\"xyz\" Esc \"/\" \"be\" Enter \"/\" Enter", {"alpha", "beta", "alpine"}, "xyz\033/be\015/\015", {}, "beta", 0},
         {"\"xyz\" Esc \"n\"", {"alpha", "beta", "alpine"}, "xyz\033n", {}, "xyz", 2},
         {"\"xyz\" Esc \"/\" \"al\" BS BS BS", {"alpha", "beta", "alpine"}, "xyz\033/al\177\177\177", {}, "xyz", 2},
@@ -417,12 +433,20 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"ab\" Esc \"i\" Esc \".\" \"x\"", {}, "ab\033i\033.x", {}, "xab", 1},
         {"\"ab\" BS \"c\" Esc \".\"", {}, "ab\177c\033.", {}, "acc", 1},
         {"\"abc\" Esc \"0\" \"i\" \"xy\" Right \"z\" Esc \".\"", {}, "abc\0330ixy\033[Cz\033.", {}, "xyazzbc", 3},
-        {"\"/d0z\" Esc \"2/0\" Enter", {}, "/d0z\0332/0\015", {}, "/d0z", 0},
-        {"\"/d0z\" Esc \"/0\" Enter", {}, "/d0z\033/0\015", {}, "/d0z", 0},
+        {"\"/d0z\" Esc \"2/0\" Enter", {}, "/d0z\0332/0\015", {}, "/d0z", 3},
+        {"\"/d0z\" Esc \"/0\" Enter", {}, "/d0z\033/0\015", {}, "/d0z", 3},
         {"\"abc\" Esc \"0\" \"d\" \"h\" \"x\"", {}, "abc\0330dhx", {}, "bc", 0},
         {"Esc \"/\" Enter", {"dE"}, "\033/\015", {}, "", 0},
-        {"\"xyz\" Esc \"/\" Enter", {"dE"}, "xyz\033/\015", {}, "", 0},
-        {"\"xyz\" Esc \"/\" Enter", {}, "xyz\033/\015", {}, "", 0},
+        {"\"xyz\" Esc \"k\" \"/\" Enter", {"dEf"}, "xyz\033k/\015", {}, "dEf", 2},
+        {"\"xyz\" Esc \"h\" \"/\" Enter", {}, "xyz\033h/\015", {}, "xyz", 2},
+        // A terminal's key while the text is typed is one key, which
+        // changes nothing: not an Esc that ends the search, and Left's D
+        // after it deleting to the line's end.
+        {"\"xy\" Esc \"/\" \"a\" Left Enter", {"ab"}, "xy\033/a\033[D\r", {}, "ab", 0},
+        {"\"xyz\" Esc \"0\" \"/\" \"q\" Left Enter", {"ab"}, "xyz\0330/q\033[D\r", {}, "xyz", 0},
+        // Nothing typed looks on from the line the text was last found
+        // on, as n does: after j, from there, not from the line shown.
+        {"\"de\" Esc \"/\" \"ab\" Enter \"j\" \"/\" Enter", {"abc"}, "de\033/ab\rj/\r", {}, "de", 1},
         {"Esc \"/\" Enter \"ab\"", {"dE"}, "\033/\015ab", {}, "b", 1},
         {"Esc \"/\" Enter \"ab\"", {}, "\033/\015ab", {}, "b", 1},
         {"\"/e3 b313\" Esc \"b\" \"b\"", {}, "/e3 b313\033bb", {}, "/e3 b313", 0},
@@ -549,8 +573,10 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"a.\" Esc \"~\" \"p\": no case, no kill", {}, "a.\033~p", {}, "a.", 2},
         {"\"a\303\251\" Esc \"0\" \"~\" \"~\" \"P\"", {}, "a\303\251\0330~~P", {}, "A\303\251\303\211", 1},
         {"Esc \"/\" \"zz\" Enter \"k\" \"N\" \"k\" \"j\"", {"ab", "cd"}, "\033/zz\rkNkj", {}, "cd", 0},
-        {"\"3z \" Esc \"Tz\" \"2c;\" Esc \"3P\": c; that stays takes the character", {}, "3z \033Tz2c;\0333P", {},
-         "3   z", 3},
+        // readline 8.3: ; or , that finds its character where the cursor
+        // stands gives an operator that character once, and with a count
+        // nothing (8.2 gave c that character, count or not).
+        {"\"3z \" Esc \"Tz\" \"2c;\" Esc \"3P\": with a count, nothing", {}, "3z \033Tz2c;\0333P", {}, "3z ", 2},
         {"\"3zab\" Esc \"Tz\" \"c;\" \"X\" Esc", {}, "3zab\033Tzc;X\033", {}, "3zXb", 2},
         {"\"abcdef\" Esc \"0\" \"l\" \"R\" \"xy\" C-_ C-_ Esc \"u\": a character before R's start", {},
          "abcdef\0330lRxy\037\037\033u", {}, "abcdef", 0},
@@ -579,7 +605,11 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"-ab\" Esc \"0\" \"dta\": t next to the cursor, nothing taken", {}, "-ab\0330dta", {}, "-ab", 0},
         {"\"-ab\" Esc \"0\" \"yta\" \"P\"", {}, "-ab\0330ytaP", {}, "-ab", 0},
         {"\"-ab\" Esc \"0\" \"cta\" \"X\" Esc: c takes the character", {}, "-ab\0330ctaX\033", {}, "Xab", 0},
-        {"\"3zab\" Esc \"0\" \"tz\" \"d;\"", {}, "3zab\0330tzd;", {}, "3zab", 0},
+        {"\"3zab\" Esc \"0\" \"tz\" \"d;\" \"p\"", {}, "3zab\0330tzd;p", {}, "z3ab", 1},
+        // readline 8.3: an operator doubled with a count between does
+        // nothing.
+        {"\"ab cd\" Esc \"0\" \"w\" \"c2c\" \"i\"", {}, "ab cd\0330wc2ci", {}, "ab cd", 3},
+        {"\"ab cd\" Esc \"0\" \"dw\" \"d3d\" \"p\": the ring as it was", {}, "ab cd\0330dwd3dp", {}, "cab d", 3},
         {"\"C\" Esc \"2c\" Right: a terminal key is no motion", {}, "C\0332c\033[C", {}, "C", 0},
         {"\"ab\" Esc \"0\" \"d\" Right", {}, "ab\0330d\033[C", {}, "ab", 0},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},

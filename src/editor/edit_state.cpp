@@ -1656,7 +1656,10 @@ int terminal_key(const char *sequence, std::size_t length) {
 // A byte in vi mode. Esc is a key of its own (insert mode ends with it)
 // unless the rest of a terminal's sequence (Esc [ or Esc O) follows within
 // keyseq-timeout, as readline waits for it; in R, whose keymap readline
-// binds no sequence in, Esc is alone whatever follows.
+// binds no sequence in, Esc is alone whatever follows. While the text of
+// / or ? is typed the sequence is waited for too: an arrow there is one
+// key, not an Esc that ends the search and commands after it (Left's D
+// would delete to the line's end).
 Outcome vi_byte(EditState &state, int byte) {
     ViState &vi = state.vi;
     Keying &keying = state.keying;
@@ -1664,7 +1667,7 @@ Outcome vi_byte(EditState &state, int byte) {
     if (vi.escape_length == 0) {
         if (byte == TIMED_OUT)
             return Outcome::GOES_ON;
-        if (byte == ESC && !vi.replacing && !vi.searching) {
+        if (byte == ESC && !vi.replacing) {
             vi.escape[0] = char(ESC);
             vi.escape_length = 1;
             keying.wait = editor_settings().keyseq_timeout;

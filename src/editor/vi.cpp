@@ -127,14 +127,14 @@ std::size_t rubout_start(const Line &line, std::size_t at) {
 }
 
 // %: the bracket under the cursor or the first after it, and its match,
-// counting brackets of its kind alone. Where there is a bracket but no
-// match, the cursor stands on the bracket and the motion fails.
-bool match_bracket(const Line &line, std::size_t from, std::size_t *to, bool *moved) {
+// counting brackets of its kind alone. An opening bracket with no match is
+// its own (readline goes to it, and an operator takes the text up to it);
+// a closing one with no match is no bracket.
+bool match_bracket(const Line &line, std::size_t from, std::size_t *to) {
     static const char opening[] = "([{", closing[] = ")]}";
     std::size_t at = from;
     while (at < line.length && !std::strchr("()[]{}", line.text[at]))
         at = next(line, at);
-    *moved = false;
     if (at >= line.length)
         return false;
     char c = line.text[at];
@@ -160,8 +160,7 @@ bool match_bracket(const Line &line, std::size_t from, std::size_t *to, bool *mo
         }
     }
     *to = at;
-    *moved = true;
-    return false;
+    return open != nullptr;
 }
 
 // f F t T: the count'th character `ch` after (or before) the cursor, or
@@ -663,14 +662,10 @@ bool motion(EditState &state, int key, int count, bool for_operator, std::size_t
             at = next(line, at);
         *to = at;
         return true;
-    case '%': {
-        bool moved = false;
-        bool found = match_bracket(line, at, to, &moved);
-        if (!found && moved && !for_operator)
-            line.cursor = *to;
-        *inclusive = found && *to > at;
-        return found;
-    }
+    case '%':
+        // readline's y% leaves the far bracket out; c% and d% take it.
+        *inclusive = state.vi.op != 'y';
+        return match_bracket(line, at, to);
     default: return false;
     }
 }
@@ -855,20 +850,21 @@ int line_holding(const ViState &vi, const History &history, bool back, int from)
     return -1;
 }
 
-// / ? n and N: the line found shown with the cursor at its start. Where
-// none holds the text the line stays, the cursor at its start, as readline
-// 8.3 leaves it (8.2 showed its saved line there, the line being typed or
-// the one a k after a search left).
-void search_history(EditState &state, bool back, int from) {
+// / ? n and N: the line found shown with the cursor at its start; false
+// where none holds the text, the line left as it is shown (readline 8.3;
+// 8.2 showed its saved line there, the line being typed or the one a k
+// after a search left).
+bool search_history(EditState &state, bool back, int from) {
     ViState &vi = state.vi;
     int found = line_holding(vi, state.history, back, from);
-    if (found >= 0) {
-        vi.search_at = found;
-        recall(state.history, state.line, found);
-    } else {
+    if (found < 0) {
         state.bell = true;
+        return false;
     }
+    vi.search_at = found;
+    recall(state.history, state.line, found);
     state.line.cursor = 0;
+    return true;
 }
 
 void start_search_typing(EditState &state, bool back) {
@@ -898,14 +894,19 @@ void end_search_typing(EditState &state, bool search) {
         std::memcpy(vi.pattern, typed, length);
         vi.pattern_length = length;
         vi.have_pattern = true;
+        vi.search_at = state.history.recalled;
     } else if (!vi.have_pattern) {
-        // Nothing typed, nothing searched before: readline leaves an empty
-        // line.
-        line.length = line.cursor = 0;
+        // Nothing typed, nothing searched before: readline 8.3 leaves the
+        // line, the cursor at its end (8.2 emptied it).
+        line.cursor = line.length;
+        clamp_cursor(state);
         return;
     }
+    // Nothing typed looks for the text before, on from the line it was
+    // last found on, as n does, but the way this / or ? looks (readline
+    // 8.3). One that finds nothing puts the cursor back where the search
+    // began (8.3; 8.2 put it at the line's start).
     vi.pattern_back = vi.search_back;
-    vi.search_at = state.history.recalled;
     search_history(state, vi.search_back, vi.search_at);
 }
 
@@ -928,6 +929,10 @@ Outcome search_typing_key(EditState &state, int key) {
         if (key >= 0x20 && key < 0x100 && key != 0x7F) {
             char c = char(key);
             put_text(state, &c, 1);
+        } else {
+            // The text has no cursor to move: a terminal's key, or a
+            // control key, changes nothing.
+            state.bell = true;
         }
     }
     return Outcome::GOES_ON;
@@ -1093,12 +1098,18 @@ void motion_after_operator(EditState &state, int key, int count) {
     ViState &vi = state.vi;
     Line &line = state.line;
     int op = vi.op;
+    // A count typed between the operator and its motion.
+    bool counted_between = vi.count > 0;
     if (vi.op_count > 0)
         count *= vi.op_count;
     vi.count = count;
     std::size_t to;
     bool inclusive;
-    if (key == op) {
+    if (key == op && counted_between) {
+        // c3c, d2d, y2y: readline 8.3 does nothing (8.2 read on past the
+        // line), and stays in command mode.
+        finish_recording(vi);
+    } else if (key == op) {
         // cc, dd, yy: the whole line.
         std::size_t cursor = line.cursor;
         operate(state, op, 0, line.length);
@@ -1114,14 +1125,18 @@ void motion_after_operator(EditState &state, int key, int count) {
         if (key == ',')
             kind = kind == 'f' ? 'F' : kind == 'F' ? 'f' : kind == 't' ? 'T' : 't';
         // ; and , that find their character where the cursor stands
-        // (after t or T): c takes the character under the cursor, d and
-        // y nothing; that find none, nothing (readline 8.3, as f and t).
+        // (after t or T): once, the operator takes the character under the
+        // cursor; given a count, they find nothing. That find none,
+        // nothing (readline 8.3, as f and t; 8.2 took the character for c
+        // alone, count or not).
         bool found = vi.search_kind != 0 &&
                      find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to);
         if (found && to != line.cursor)
             do_motion(state, to, kind == 'f' || kind == 't');
-        else if (found && op == 'c')
+        else if (found && count == 1 && op == 'c')
             change_over_failed_motion(state, true);
+        else if (found && count == 1 && line.cursor < line.length)
+            do_motion(state, next(line, line.cursor), false);
         else
             finish_recording(vi);
     } else if (op == 'c' && (key == 'w' || key == 'W') && line.cursor < line.length) {
@@ -1136,6 +1151,10 @@ void motion_after_operator(EditState &state, int key, int count) {
         do_motion(state, to, inclusive);
     } else if (op == 'c' && is_motion(key)) {
         change_over_failed_motion(state, key == '%');
+    } else if (op == 'd' && key == '%' && line.cursor < line.length) {
+        // d% with no bracket deletes the character under the cursor, as
+        // c% takes it (readline 8.3; 8.2 deleted nothing).
+        do_motion(state, next(line, line.cursor), false);
     } else {
         // readline keeps even an operator whose motion is no motion as
         // the change '.' plays again.
@@ -1334,8 +1353,9 @@ Outcome command_function(EditState &state, Command command, int as, int key, int
     case Command::VI_FETCH_HISTORY: fetch_history(state, counted); break;
     case Command::VI_SEARCH: start_search_typing(state, as == '/'); break;
     case Command::VI_SEARCH_AGAIN:
-        if (vi.have_pattern)
-            search_history(state, as == 'n' ? vi.pattern_back : !vi.pattern_back, vi.search_at);
+        // n and N that find nothing put the cursor at the line's start.
+        if (vi.have_pattern && !search_history(state, as == 'n' ? vi.pattern_back : !vi.pattern_back, vi.search_at))
+            line.cursor = 0;
         break;
     case Command::INSERT_COMMENT: return vi_insert_comment(state);
     case Command::EMACS_EDITING_MODE: vi.on = false; break;
