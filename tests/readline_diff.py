@@ -65,8 +65,9 @@ fixed run plays FIXED_SEEDS so and FOUND_VI. Left out there, each for its
 reason:
 - C-e in command mode, which readline's own map binds to emacs mode and
   bash's read -e leaves unbound (the tool follows readline);
-- Esc while / or ? is typed: readline edits the text searched for in vi
-  mode of its own, the tool ends the search;
+- Esc, or a terminal's key (which begins with Esc), while / or ? is
+  typed: readline edits the text searched for in vi mode of its own, the
+  tool ends the search at Esc and lets a key change nothing;
 - '.' after R that typed a character beyond ASCII: readline breaks the
   character as it types R's text again (the line then holds a lone byte of
   it), where the tool types the characters again whole;
@@ -74,6 +75,10 @@ reason:
   readline then puts a blank in for '.' and for each c or s after it, and
   drops the keys typed after those, where the tool plays the operator
   again as it was (it changes nothing);
+- a line recalled in insert mode (Up), typed on in that insert, then
+  changed after Esc: at Enter readline's revert-all-at-newline leaves what
+  was typed in the history line ("GH" | Up "x" Esc "xx" | Up Up reads GHx
+  last), where the tool gives the line back as it was;
 - C-n and C-p in insert mode, menu completion (vi-insert binds them as
   readline does; not played yet).
 
@@ -780,6 +785,27 @@ def dot_after_operator_without_motion(pieces):
     return False
 
 
+def recalled_in_insert_then_changed(pieces):
+    """Whether in vi mode a line may be recalled in insert mode (Up, Down,
+    C-p, C-n), typed on in that insert, and changed again after its Esc,
+    before the Enter."""
+    state = "typing"
+    for piece, modes in vi_modes(pieces):
+        if piece == "|":
+            state = "typing"
+        elif piece in ("Up", "Down", "C-p", "C-n") and "insert" in modes:
+            state = "recalled"
+        elif state == "recalled" and piece == "Esc":
+            state = "typing"
+        elif state == "recalled" and piece not in VI_KEYS:
+            state = "typed on"
+        elif state == "typed on" and piece == "Esc":
+            state = "ended"
+        elif state == "ended":
+            return True
+    return False
+
+
 def dot_after_wide_replace(pieces):
     """Whether '.' comes after R has typed a character beyond ASCII."""
     replaced = False
@@ -800,6 +826,9 @@ def left_out(pieces):
             return "'.' after R typed a character beyond ASCII: readline breaks the character"
         if dot_after_operator_without_motion(pieces):
             return "'.' after c, d or y given no motion: readline puts in blanks and drops keys"
+        if recalled_in_insert_then_changed(pieces):
+            return ("a line recalled in insert mode, typed on, then changed: readline's revert-all-at-newline "
+                    "leaves what was typed in its history line")
         return None
     # With REBOUND, C-l completes too (menu-complete).
     completing = LAST_WORD + PUTS_IN_COMPLETIONS + (("C-l",) if INPUTRC is REBOUND else ())

@@ -444,6 +444,8 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         // after it deleting to the line's end.
         {"\"xy\" Esc \"/\" \"a\" Left Enter", {"ab"}, "xy\033/a\033[D\r", {}, "ab", 0},
         {"\"xyz\" Esc \"0\" \"/\" \"q\" Left Enter", {"ab"}, "xyz\0330/q\033[D\r", {}, "xyz", 0},
+        {"\"xyb1c\" Esc \"p\" \"/\" \"b\" Enter: back on a character after p put nothing", {},
+         "xyb1c\033p/b\r", {}, "xyb1c", 4},
         // Nothing typed looks on from the line the text was last found
         // on, as n does: after j, from there, not from the line shown.
         {"\"de\" Esc \"/\" \"ab\" Enter \"j\" \"/\" Enter", {"abc"}, "de\033/ab\rj/\r", {}, "de", 1},
@@ -606,10 +608,19 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"-ab\" Esc \"0\" \"yta\" \"P\"", {}, "-ab\0330ytaP", {}, "-ab", 0},
         {"\"-ab\" Esc \"0\" \"cta\" \"X\" Esc: c takes the character", {}, "-ab\0330ctaX\033", {}, "Xab", 0},
         {"\"3zab\" Esc \"0\" \"tz\" \"d;\" \"p\"", {}, "3zab\0330tzd;p", {}, "z3ab", 1},
+        // A terminal's key while f or r waits for its character gives the
+        // command up and acts as itself.
+        {"\"abc\" Esc \"f\" Left \"x\"", {}, "abc\033f\033[Dx", {}, "ac", 1},
+        {"\"abc\" Esc \"0\" \"r\" Del", {}, "abc\0330r\033[3~", {}, "bc", 0},
+        // Each put is an undo step, but a single byte's puts are one.
+        {"\"ab\" Esc \"yy\" \"3p\" \"u\"", {}, "ab\033yy3pu", {}, "ababab", 5},
+        {"\"ab\" Esc \"x\" \"3P\" \"u\"", {}, "ab\033x3Pu", {}, "a", 0},
+        {"\"x\" Esc \"dd\" \"ra\" \"u\": r on an empty line is a step", {}, "x\033ddrau", {}, "", 0},
         // readline 8.3: an operator doubled with a count between does
         // nothing.
         {"\"ab cd\" Esc \"0\" \"w\" \"c2c\" \"i\"", {}, "ab cd\0330wc2ci", {}, "ab cd", 3},
         {"\"ab cd\" Esc \"0\" \"dw\" \"d3d\" \"p\": the ring as it was", {}, "ab cd\0330dwd3dp", {}, "cab d", 3},
+        {"\"ab cd\" Esc \"0\" \"w\" \"d1d\"", {}, "ab cd\0330wd1d", {}, "ab cd", 3},
         {"\"C\" Esc \"2c\" Right: a terminal key is no motion", {}, "C\0332c\033[C", {}, "C", 0},
         {"\"ab\" Esc \"0\" \"d\" Right", {}, "ab\0330d\033[C", {}, "ab", 0},
         {"\"3zab\" Esc \"F\" \"z\" \"l\" \"c\" \"T\" \"z\" \"X\" Esc: cTz takes nothing", {}, "3zab\033FzlcTzX\033", {},

@@ -746,8 +746,12 @@ void toggle_case(EditState &state, int count) {
 
 void replace_characters(EditState &state, const char *ch, std::size_t length, int count) {
     Line &line = state.line;
-    if (line.length == 0)
+    if (line.length == 0) {
+        // readline's r on an empty line is still an undo step, one that
+        // changes nothing: u after it undoes that, not the change before.
+        begin_change(state);
         return;
+    }
     int steps = begin_change(state);
     std::size_t start = line.cursor, at = line.cursor, last = at;
     for (int i = 0; i < count && at < line.length; ++i) {
@@ -769,8 +773,8 @@ void replace_characters(EditState &state, const char *ch, std::size_t length, in
 }
 
 // p and P: the newest kill put in, `count` times, the cursor on its last
-// character; p puts it after the cursor's character. readline makes P's
-// each time a step of its own.
+// character; p puts it after the cursor's character. readline makes each
+// time a step of its own, but joins inserts of a single byte into one.
 void put(EditState &state, bool after, int count) {
     Line &line = state.line;
     if (after && line.length > 0)
@@ -781,15 +785,17 @@ void put(EditState &state, bool after, int count) {
         state.vi.past_end = true;
         return;
     }
-    int steps = after ? begin_change(state) : 0;
+    const KillRing &ring = state.kill_ring;
+    bool one_step = ring.length[ring.newest] == 1;
+    int steps = one_step ? begin_change(state) : 0;
     for (int i = 0; i < count; ++i) {
-        int each = after ? 0 : begin_change(state);
+        int each = one_step ? 0 : begin_change(state);
         if (!put_kill(state))
             break;
-        if (!after)
+        if (!one_step)
             end_change(state, each);
     }
-    if (after)
+    if (one_step)
         end_change(state, steps);
     if (line.cursor > 0)
         line.cursor = prev(line, line.cursor);
@@ -907,7 +913,10 @@ void end_search_typing(EditState &state, bool search) {
     // 8.3). One that finds nothing puts the cursor back where the search
     // began (8.3; 8.2 put it at the line's start).
     vi.pattern_back = vi.search_back;
-    search_history(state, vi.search_back, vi.search_at);
+    // Back on a character: past the end (after a p with nothing to put)
+    // no longer.
+    if (!search_history(state, vi.search_back, vi.search_at))
+        clamp_cursor(state);
 }
 
 Outcome search_typing_key(EditState &state, int key) {
@@ -960,12 +969,17 @@ void change_over_failed_motion(EditState &state, bool takes_character) {
     begin_insert(state, steps);
 }
 
+Outcome command_key(EditState &state, int key);
+
+// The character f F t T or r waits for. Esc gives the command up; so does
+// a terminal's key, which then acts as itself (readline reads its Esc as
+// the giving up and the rest of its sequence as a key).
 Outcome waited_key(EditState &state, int key) {
     ViState &vi = state.vi;
     if (key == ESCAPE || key < 0 || key >= 0x100) {
         reset_command(vi);
         vi.recording_on = false;
-        return Outcome::GOES_ON;
+        return key >= 0x100 ? command_key(state, key) : Outcome::GOES_ON;
     }
     record(vi, key);
     if (!take_waited_byte(vi, key))
