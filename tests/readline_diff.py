@@ -73,8 +73,9 @@ reason:
   it), where the tool types the characters again whole;
 - '.' after c, d or y given a key that is no motion (Esc "ya" "."):
   readline then puts a blank in for '.' and for each c or s after it, and
-  drops the keys typed after those, where the tool plays the operator
-  again as it was (it changes nothing);
+  drops the keys typed after those, or plays the operator with the motion
+  of an earlier one (Esc "/ae" | "cfz" "dy-." deletes up to a z), where
+  the tool plays the operator again as it was (it changes nothing);
 - a line recalled in insert mode (Up), typed on in that insert, then
   changed after Esc: at Enter readline's revert-all-at-newline leaves what
   was typed in the history line ("GH" | Up "x" Esc "xx" | Up Up reads GHx
@@ -764,15 +765,13 @@ VI_MOTION_KEYS = "wWbBeE0^$hl |%fFtT;,"
 
 
 def dot_after_operator_without_motion(pieces):
-    """Whether '.' comes, in command mode, after c, d or y was given a key
-    that is no motion."""
-    mode, pending, failed = "insert", None, False
-    for piece in pieces:
-        if piece == "|":
-            mode, pending = "insert", None
-        elif piece == "Esc":
-            mode, pending = "command", None
-        elif mode == "command" and piece not in VI_KEYS:
+    """Whether '.' may come, in command mode, after c, d or y was given a
+    key that is no motion."""
+    pending, failed = None, False
+    for piece, modes in vi_modes(pieces):
+        if piece in ("|", "Esc"):
+            pending = None
+        elif "command" in modes and piece not in VI_KEYS:
             for c in piece:
                 if pending is not None and not c.isdigit():
                     failed |= c not in VI_MOTION_KEYS and c != pending
@@ -781,7 +780,6 @@ def dot_after_operator_without_motion(pieces):
                     pending = c
                 elif c == "." and failed:
                     return True
-            mode = "command" if "command" in vi_command_modes_after(piece) else "insert"
     return False
 
 
@@ -825,7 +823,8 @@ def left_out(pieces):
         if dot_after_wide_replace(pieces):
             return "'.' after R typed a character beyond ASCII: readline breaks the character"
         if dot_after_operator_without_motion(pieces):
-            return "'.' after c, d or y given no motion: readline puts in blanks and drops keys"
+            return ("'.' after c, d or y given no motion: readline puts in blanks and drops keys, or plays the "
+                    "operator with an earlier motion")
         if recalled_in_insert_then_changed(pieces):
             return ("a line recalled in insert mode, typed on, then changed: readline's revert-all-at-newline "
                     "leaves what was typed in its history line")
@@ -1002,14 +1001,10 @@ def report(program, results, readline):
     compared = [r for r in results if r[2] is not None]
     apart = [name for name, pieces, bash, tool in compared if bash != tool and left_out_after(pieces, bash)]
     differing = [r for r in compared if r[2] != r[3] and r[0] not in apart]
-    # Named before shrinking, which can take minutes a sequence: a run cut
-    # short still shows what differed.
+    # Named and counted before shrinking, which can take minutes a
+    # sequence: a run cut short still shows what differed.
     for name, pieces, bash, tool in differing:
-        print("%s differs: %s readline=%s tool=%s" % (name, shown(pieces), bash, tool), flush=True)
-    for name, pieces, bash, tool in differing[:10]:
-        small = shrink(program, pieces, readline)
-        bash, tool = play(program, small)
-        print("%s: %s readline=%s tool=%s" % (name, shown(small), bash, tool))
+        print("%s differs: %s readline=%s tool=%s" % (name, shown(pieces), bash, tool))
     for change, version, followed, what, _ in CHANGES:
         count = sum(1 for pieces in met if change in changes_met(pieces, readline))
         if count:
@@ -1019,7 +1014,11 @@ def report(program, results, readline):
                                                                what) + readline))
     print("readline_diff: %d of %d sequences give readline %d.%d's words; %d differ by a choice left out (%s); "
           "%d meet a change counted apart" % ((len(compared) - len(differing) - len(apart), len(results)) +
-                                              readline + (len(apart), apart[:5], len(met))))
+                                              readline + (len(apart), apart[:5], len(met))), flush=True)
+    for name, pieces, bash, tool in differing[:10]:
+        small = shrink(program, pieces, readline)
+        bash, tool = play(program, small)
+        print("%s: %s readline=%s tool=%s" % (name, shown(small), bash, tool), flush=True)
     return not differing
 
 

@@ -612,6 +612,12 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         // command up and acts as itself.
         {"\"abc\" Esc \"f\" Left \"x\"", {}, "abc\033f\033[Dx", {}, "ac", 1},
         {"\"abc\" Esc \"0\" \"r\" Del", {}, "abc\0330r\033[3~", {}, "bc", 0},
+        // The key that ends an incremental search acts as vi's: C-a puts
+        // itself in; in R, Backspace ends the search and puts back what R
+        // replaced.
+        {"\"abc\" C-r C-a", {}, "abc\022\001", {}, "abc\001", 4},
+        {"\"ab\" Esc \"0\" \"R\" \"z\" C-r BS Esc", {}, "ab\0330Rz\022\177\033", {}, "ab", 0},
+        {"\"xy\" Esc \"0\" \"R\" C-r \"xy\" BS \";\"", {"xy"}, "xy\0330R\022xy\177;", {}, ";y", 1},
         // Each put is an undo step, but a single byte's puts are one.
         {"\"ab\" Esc \"yy\" \"3p\" \"u\"", {}, "ab\033yy3pu", {}, "ababab", 5},
         {"\"ab\" Esc \"x\" \"3P\" \"u\"", {}, "ab\033x3Pu", {}, "a", 0},

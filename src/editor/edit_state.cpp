@@ -1597,15 +1597,22 @@ Outcome search_byte(EditState &state, int byte) {
         keying.next_count = 1;
         return Outcome::MORE;
     }
+    // In R, Backspace is R's own rub-out, not the one a search knows:
+    // readline's search ends at it, and the key goes on to R.
+    bool rub_out = byte == RUBOUT || byte == CTRL_H;
     bool not_found = false;
-    if (search_key(state.search, state.history, state.line, byte, &not_found)) {
+    if (!(rub_out && state.vi.on && state.vi.replacing) &&
+        search_key(state.search, state.history, state.line, byte, &not_found)) {
         state.bell = not_found;
         if (!state.search.on)
             end_run(state);
         return Outcome::GOES_ON;
     }
     end_search(state, true);
-    return sequence_byte(state, byte);
+    // The key that ended the search acts in the keymap the search began
+    // in: in vi's insert mode (or R) as vi's, not emacs mode's (C-a there
+    // puts itself in, Backspace in R puts back what R replaced).
+    return state.vi.on ? vi_byte(state, byte) : sequence_byte(state, byte);
 }
 
 // A key of vi mode, as a command of its own: vi keeps its own undo steps
