@@ -345,6 +345,17 @@ FOUND_VI = [
     ["Esc", "cc", "Esc", ".", "3d%", "|"],  # '.' of c with no text ends in command mode
     ["-a文", "Esc", "/", "c", "|", "dta", "|"],  # d t next to the cursor takes nothing
     ["C", "Esc", "2c", "Right", "|"],  # a terminal key is no operator's motion
+    ["3z ", "Esc", "Tz", "2c;", "X", "|"],  # c; at the cursor with a count does nothing (8.3)
+    ["az a", "Esc", "0", "tz", "d;", "x", "|"],  # d; at the cursor takes the character (8.3)
+    ["abc def", "Esc", "0w", "c2c", "X", "|"],  # c2c does nothing (8.3)
+    ["1e/b", "Esc", "h", "d%", "|"],  # d% with no bracket (8.3)
+    ["abc", "Esc", "h", "/", "q", "|", "x", "|"],  # a failed / puts the cursor back (8.3)
+    ["abc", "|", "de", "Esc", "/", "ab", "|", "j", "/", "|", "x", "|"],  # / with no text looks on (8.3)
+    ["1文", "Home", "Esc", "w", "p", "/", "0", "|", "3D", "|"],  # back on a character after a failed /
+    ["0e文 ", "Esc", "z-zf", "Del", "c ", "|"],  # a terminal key after f acts as itself
+    ["Esc", "2R", "C-r", "BS", ";", "|"],  # Backspace ends a search in R
+    ["d/11文", "Esc", "dB", "3p", "u", "|"],  # each put of a counted p is an undo step
+    ["C-v x", "Esc", "dd", "ra", "u", "|"],  # r on an empty line is an undo step
 ]
 
 
