@@ -28,6 +28,10 @@ them); and, each for its reason:
 - Alt-. or Tab where Ctrl-V has put in a CR or a Tab: the tool's words
   are paths, which they end; readline's history and completion words take
   a CR as a letter.
+- text of more than one byte that comes in one read while a keyboard
+  macro is recorded: readline records its first byte alone (C-x ( "ab"
+  C-x ) C-x e reads aba, and a Chinese character is broken), where the
+  tool records every byte;
 - readline aborted (glibc found memory freed twice: readline 8.2 after
   Page Up finds nothing on a recalled line, an edit and Ctrl-P), seen in
   its output and counted apart.
@@ -775,6 +779,21 @@ def vi_command_modes_after(text):
 VI_MOTION_KEYS = "wWbBeE0^$hl |%fFtT;,"
 
 
+def typed_at_once_in_macro(pieces):
+    """Whether, while a keyboard macro is recorded (C-x ( before C-x )), a
+    piece of more than one byte comes in one write: text, a paste, Alt-P's
+    text."""
+    recording = False
+    for piece in pieces:
+        if piece == "C-x (":
+            recording = True
+        elif piece == "C-x )":
+            recording = False
+        elif recording and piece not in KEYS and piece != "|" and len(piece.encode()) > 1:
+            return True
+    return False
+
+
 def dot_after_operator_without_motion(pieces):
     """Whether '.' may come, in command mode, after c, d or y was given a
     key that is no motion."""
@@ -847,6 +866,8 @@ def left_out(pieces):
         return "Alt-. or Tab with a CR or Tab put in: the tool's words are paths, which they end"
     if in_search(pieces, lambda piece: piece == "C-@"):
         return "Ctrl-@ in an incremental search: readline hears no key after it"
+    if typed_at_once_in_macro(pieces):
+        return "text typed at once while a keyboard macro is recorded: readline records its first byte alone"
     return None
 
 

@@ -608,6 +608,10 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"-ab\" Esc \"0\" \"yta\" \"P\"", {}, "-ab\0330ytaP", {}, "-ab", 0},
         {"\"-ab\" Esc \"0\" \"cta\" \"X\" Esc: c takes the character", {}, "-ab\0330ctaX\033", {}, "Xab", 0},
         {"\"3zab\" Esc \"0\" \"tz\" \"d;\" \"p\"", {}, "3zab\0330tzd;p", {}, "z3ab", 1},
+        // readline 8.3: c whose t or T, given a count, comes no further
+        // than the cursor finds nothing, and stays in command mode.
+        {"\"ab\" Esc \"2cTa\" \"X\"", {}, "ab\0332cTaX", {}, "b", 0},
+        {"\"aab\" Esc \"0\" \"2ctb\" \"X\"", {}, "aab\0330" "2ctbX", {}, "Xb", 1},
         // A terminal's key while f or r waits for its character gives the
         // command up and acts as itself.
         {"\"abc\" Esc \"f\" Left \"x\"", {}, "abc\033f\033[Dx", {}, "ac", 1},

@@ -996,6 +996,10 @@ Outcome waited_key(EditState &state, int key) {
     vi.search_length = vi.waited_length;
     std::size_t to;
     bool found = find_character(state.line, kind, vi.waited, vi.waited_length, count, state.line.cursor, &to);
+    // Given a count, an operator's t or T that comes no further than the
+    // cursor (fewer found) finds nothing (readline 8.3).
+    if (found && to == state.line.cursor && count > 1 && vi.op != 0)
+        found = false;
     // d and y whose t finds its character next to the cursor take nothing
     // (readline's; c takes the character under the cursor).
     if (found && !(to == state.line.cursor && (vi.op == 'd' || vi.op == 'y'))) {
