@@ -622,6 +622,13 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"abc\" C-r C-a", {}, "abc\022\001", {}, "abc\001", 4},
         {"\"ab\" Esc \"0\" \"R\" \"z\" C-r BS Esc", {}, "ab\0330Rz\022\177\033", {}, "ab", 0},
         {"\"xy\" Esc \"0\" \"R\" C-r \"xy\" BS \";\"", {"xy"}, "xy\0330R\022xy\177;", {}, ";y", 1},
+        // An insert that changes nothing is still an undo step: u undoes
+        // it, the cursor where Esc left it; in the insert, C-_ undoes it
+        // first and then the change before.
+        {"\"abc\" Esc \"0\" \"l\" \"x\" \"i\" Esc \"u\"", {}, "abc\0330lxi\033u", {}, "ac", 0},
+        {"\"abc\" Esc \"x\" \"i\" C-_", {}, "abc\033xi\037", {}, "ab", 1},
+        {"\"abc\" Esc \"x\" \"i\" C-_ C-_", {}, "abc\033xi\037\037", {}, "abc", 3},
+        {"\"abc\" Esc \"x\" \"i\" C-_ Esc \"u\"", {}, "abc\033xi\037\033u", {}, "abc", 2},
         // Each put is an undo step, but a single byte's puts are one.
         {"\"ab\" Esc \"yy\" \"3p\" \"u\"", {}, "ab\033yy3pu", {}, "ababab", 5},
         {"\"ab\" Esc \"x\" \"3P\" \"u\"", {}, "ab\033x3Pu", {}, "a", 0},

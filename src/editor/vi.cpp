@@ -267,6 +267,7 @@ void begin_insert(EditState &state, int first_step) {
     vi.command = false;
     vi.replacing = false;
     vi.first_insert = false;
+    vi.insert_step_undone = false;
     vi.insert_first_step = first_step;
     vi.keeps_inserted = false;
     state.undo.typed_end = Undo::NO_TYPING;
@@ -349,6 +350,7 @@ void end_insert(EditState &state) {
     if (!vi.replacing)
         record_typing(state, first);
     int line = state.history.recalled;
+    bool no_step = false;
     if (vi.first_insert) {
         drop_steps_from(undo, 0, line);
     } else {
@@ -358,6 +360,10 @@ void end_insert(EditState &state) {
         int oldest = first;
         while (oldest < undo.count && undo.line_of[oldest] != line)
             ++oldest;
+        // An insert that changed nothing (i, a, A or I, then Esc) is
+        // still a step of readline's: u undoes it, not the change before,
+        // and leaves the cursor where Esc left it.
+        no_step = oldest >= undo.count && !vi.replacing && !vi.replaying && !vi.insert_step_undone;
         if (oldest < undo.count) {
             undo.cursor_after[oldest] = state.line.cursor;
             drop_steps_from(undo, oldest + 1, line);
@@ -376,6 +382,8 @@ void end_insert(EditState &state) {
     vi.command = true;
     if (!(vi.replaying && vi.replay_keeps_cursor) && state.line.cursor > 0)
         state.line.cursor = prev(state.line, state.line.cursor);
+    if (no_step)
+        remember_step(state);
     finish_recording(vi);
 }
 
@@ -520,6 +528,12 @@ Outcome insert_key(EditState &state, int key) {
         if (undo.count > own || (vi.first_insert && !vi.replacing)) {
             undo_step(state);
             vi.replace_undos += vi.replacing ? 1 : 0;
+        } else if (!vi.replacing && !vi.insert_step_undone) {
+            // The insert's own step, which stands for nothing typed: the
+            // line stays; the next C-_ undoes the change before.
+            vi.insert_step_undone = true;
+        } else if (!vi.replacing && undo_step(state)) {
+            vi.insert_first_step = state.undo.count;
         } else {
             state.bell = true;
         }

@@ -58,6 +58,9 @@ struct ViState {
     // The insert under way is the one each line begins in, whose typing
     // readline forgets for undo at its Esc.
     bool first_insert = false;
+    // An insert's own step, the one that stands for nothing typed, undone
+    // by C-_ (readline's undo takes it before the change before the insert).
+    bool insert_step_undone = false;
     // The insert's first undo step; and the text '.' puts in again after a
     // command that begins an insert (what the last insert typed).
     int insert_first_step = 0;
