@@ -360,6 +360,8 @@ FOUND_VI = [
     ["Esc", "2R", "C-r", "BS", ";", "|"],  # Backspace ends a search in R
     ["d/11文", "Esc", "dB", "3p", "u", "|"],  # each put of a counted p is an undo step
     ["C-v x", "Esc", "dd", "ra", "u", "|"],  # r on an empty line is an undo step
+    ["Esc", "R", "ycy2", "Up", "Esc", "u", "|"],  # an insert of nothing (A, from Up's bytes) is an undo step
+    ["0x1d", "Esc", "df ", "|"],  # d f for a blank that none follows: to the end
 ]
 
 

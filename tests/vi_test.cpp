@@ -612,6 +612,12 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         // than the cursor finds nothing, and stays in command mode.
         {"\"ab\" Esc \"2cTa\" \"X\"", {}, "ab\0332cTaX", {}, "b", 0},
         {"\"aab\" Esc \"0\" \"2ctb\" \"X\"", {}, "aab\0330" "2ctbX", {}, "Xb", 1},
+        // An operator's f or t for a blank that none follows takes the
+        // text to the line's end.
+        {"\"0x1d\" Esc \"0\" \"l\" \"df \"", {}, "0x1d\0330ldf ", {}, "0", 0},
+        {"\"0x1d\" Esc \"df \"", {}, "0x1d\033df ", {}, "0x1", 2},
+        {"\"0x1d\" Esc \"0\" \"yf \" \"P\"", {}, "0x1d\0330yf P", {}, "0x1d0x1d", 3},
+        {"\"0x1d\" Esc \"0\" \"l\" \"dfz\": any other character, nothing", {}, "0x1d\0330ldfz", {}, "0x1d", 1},
         // A terminal's key while f or r waits for its character gives the
         // command up and acts as itself.
         {"\"abc\" Esc \"f\" Left \"x\"", {}, "abc\033f\033[Dx", {}, "ac", 1},

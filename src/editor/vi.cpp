@@ -1014,9 +1014,15 @@ Outcome waited_key(EditState &state, int key) {
     // cursor (fewer found) finds nothing (readline 8.3).
     if (found && to == state.line.cursor && count > 1 && vi.op != 0)
         found = false;
+    // An operator's f or t for a blank that none follows takes the text to
+    // the line's end (readline's; for any other character, nothing).
+    bool to_end = !found && vi.op != 0 && (kind == 'f' || kind == 't') && vi.waited_length == 1 &&
+                  vi.waited[0] == ' ' && state.line.cursor < state.line.length;
     // d and y whose t finds its character next to the cursor take nothing
     // (readline's; c takes the character under the cursor).
-    if (found && !(to == state.line.cursor && (vi.op == 'd' || vi.op == 'y'))) {
+    if (to_end) {
+        do_motion(state, last_character(state.line), true);
+    } else if (found && !(to == state.line.cursor && (vi.op == 'd' || vi.op == 'y'))) {
         do_motion(state, to, kind == 'f' || kind == 't');
     } else if (vi.op != 0) {
         // c whose character is not found changes nothing either and stays
