@@ -635,6 +635,11 @@ TEST_F(ViKeys, GiveTheLineAndCursorReadlineGives) {
         {"\"abc\" Esc \"x\" \"i\" C-_", {}, "abc\033xi\037", {}, "ab", 1},
         {"\"abc\" Esc \"x\" \"i\" C-_ C-_", {}, "abc\033xi\037\037", {}, "abc", 3},
         {"\"abc\" Esc \"x\" \"i\" C-_ Esc \"u\"", {}, "abc\033xi\037\033u", {}, "abc", 2},
+        // After c's or s's kill too: C-_ undoes the insert's step, then
+        // the kill.
+        {"\"abc\" Esc \"0\" \"cw\" C-_", {}, "abc\0330cw\037", {}, "", 0},
+        {"\"abc\" Esc \"0\" \"s\" C-_ C-_", {}, "abc\0330s\037\037", {}, "abc", 1},
+        {"\"dc \" Esc \"c|\" \"z\" C-_ C-_", {}, "dc \033c|z\037\037", {}, " ", 0},
         // Each put is an undo step, but a single byte's puts are one.
         {"\"ab\" Esc \"yy\" \"3p\" \"u\"", {}, "ab\033yy3pu", {}, "ababab", 5},
         {"\"ab\" Esc \"x\" \"3P\" \"u\"", {}, "ab\033x3Pu", {}, "a", 0},

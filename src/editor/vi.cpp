@@ -269,6 +269,7 @@ void begin_insert(EditState &state, int first_step) {
     vi.first_insert = false;
     vi.insert_step_undone = false;
     vi.insert_first_step = first_step;
+    vi.insert_typing_step = state.undo.count;
     vi.keeps_inserted = false;
     state.undo.typed_end = Undo::NO_TYPING;
 }
@@ -521,19 +522,28 @@ Outcome insert_key(EditState &state, int key) {
             replaced_typing(state, key);
         return type_in_insert(state, key);
     case Command::VI_MOVEMENT_MODE: end_insert(state); return Outcome::GOES_ON;
-    case Command::VI_UNDO: {  // the insert's own steps alone
+    case Command::VI_UNDO: {
         Undo &undo = state.undo;
-        // R's first step, the line as it was, is for u after Esc alone.
-        int own = vi.insert_first_step + (vi.replacing ? 1 : 0);
-        if (undo.count > own || (vi.first_insert && !vi.replacing)) {
+        if (vi.replacing) {
+            // R's own steps alone: its first, the line as it was, is for
+            // u after Esc.
+            if (undo.count > vi.insert_first_step + 1) {
+                undo_step(state);
+                ++vi.replace_undos;
+            } else {
+                state.bell = true;
+            }
+        } else if (vi.first_insert || undo.count > vi.insert_typing_step) {
             undo_step(state);
-            vi.replace_undos += vi.replacing ? 1 : 0;
-        } else if (!vi.replacing && !vi.insert_step_undone) {
-            // The insert's own step, which stands for nothing typed: the
-            // line stays; the next C-_ undoes the change before.
+        } else if (!vi.insert_step_undone) {
+            // The insert's own step, which stands for nothing typed (after
+            // c's or s's kill, below it): the line stays; the next C-_
+            // undoes the change before.
             vi.insert_step_undone = true;
-        } else if (!vi.replacing && undo_step(state)) {
-            vi.insert_first_step = state.undo.count;
+        } else if (undo_step(state)) {
+            if (vi.insert_first_step > undo.count)
+                vi.insert_first_step = undo.count;
+            vi.insert_typing_step = undo.count;
         } else {
             state.bell = true;
         }

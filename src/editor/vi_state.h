@@ -61,6 +61,9 @@ struct ViState {
     // An insert's own step, the one that stands for nothing typed, undone
     // by C-_ (readline's undo takes it before the change before the insert).
     bool insert_step_undone = false;
+    // The undo steps from here on are the insert's typing (c's or s's
+    // kill, where there is one, is the step below).
+    int insert_typing_step = 0;
     // The insert's first undo step; and the text '.' puts in again after a
     // command that begins an insert (what the last insert typed).
     int insert_first_step = 0;
