@@ -504,8 +504,9 @@ CHANGES = [
     # Seen beside bash 5.3: 'Esc "ctz" "c3c" |' gives [], where 8.2 went
     # into insert mode and read ['c3c'].
     ("vi-change-finding-none", (8, 3), True,
-     "in vi mode c whose f, F, t, T, ; or , finds no character changes nothing and stays in command mode "
-     "(8.2 took the character under the cursor and went into insert mode)", vi_change_finding),
+     "in vi mode c whose f, F, t, T, ; or , finds no character (or whose t or T, given a count, comes no "
+     "further than the cursor) changes nothing and stays in command mode (8.2 took the character under the "
+     "cursor and went into insert mode)", vi_change_finding),
     # Seen beside bash 5.3: 'Esc "/" "cd" | "j" |' after ab, cd gives [''],
     # where 8.2 gives [cd].
     ("vi-search-saved-line", (8, 3), True,
