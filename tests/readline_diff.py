@@ -413,30 +413,41 @@ set keymap vi-insert
 """
 
 
+def while_on(pieces, starts, ends, meets):
+    """Whether a piece that `meets` may come after one of `starts` and
+    before the next of `ends`."""
+    on = False
+    for piece in pieces:
+        if piece in starts:
+            on = True
+        elif piece in ends:
+            on = False
+        elif meets(piece) and on:
+            return True
+    return False
+
+
 def in_search(pieces, meets):
     """Whether a piece that `meets` may come while a search is on: after
     Ctrl-R or Ctrl-S, before the line's Enter or a Ctrl-G. (Other keys end
     a search too; a sequence taken here that has one between is only taken
     too often.)"""
-    searching = False
-    for piece in pieces:
-        if piece in ("C-r", "C-s"):
-            searching = True
-        elif piece in ("|", "C-g"):
-            searching = False
-        elif meets(piece) and searching:
-            return True
-    return False
+    return while_on(pieces, ("C-r", "C-s"), ("|", "C-g"), meets)
 
 
 def in_search_quoted(pieces):
     return in_search(pieces, lambda piece: piece.startswith(("C-v ", "C-q ")))
 
 
+def vi_typed(pieces, pattern):
+    """Whether in vi mode a text typed (in command mode, or in insert mode
+    that reads so: only counted apart too often) holds `pattern`."""
+    return VI and any(piece not in VI_KEYS and re.search(pattern, piece) for piece in pieces)
+
+
 def vi_change_finding(pieces):
-    """Whether c may be given f, F, t, T, ; or , in vi mode (text typed in
-    insert mode that reads so is taken too: only counted apart too often)."""
-    return VI and any(piece not in VI_KEYS and re.search(r"c\d*[fFtT;,]", piece) for piece in pieces)
+    """Whether c may be given f, F, t, T, ; or , in vi mode."""
+    return vi_typed(pieces, r"c\d*[fFtT;,]")
 
 
 def vi_search_then_history(pieces):
@@ -455,19 +466,19 @@ def vi_search_then_history(pieces):
 def vi_operator_count_operator(pieces):
     """Whether in vi mode c, d or y may be doubled with a count between
     (c3c), in text typed in command mode."""
-    return VI and any(piece not in VI_KEYS and re.search(r"([cdy])\d+\1", piece) for piece in pieces)
+    return vi_typed(pieces, r"([cdy])\d+\1")
 
 
 def vi_operator_repeating_search(pieces):
     """Whether in vi mode c, d or y may be given ; or , (in text typed in
     command mode)."""
-    return VI and any(piece not in VI_KEYS and re.search(r"[cdy]\d*[;,]", piece) for piece in pieces)
+    return vi_typed(pieces, r"[cdy]\d*[;,]")
 
 
 def vi_delete_to_bracket(pieces):
     """Whether in vi mode d may be given % (in text typed in command
     mode)."""
-    return VI and any(piece not in VI_KEYS and re.search(r"d\d*%", piece) for piece in pieces)
+    return vi_typed(pieces, r"d\d*%")
 
 
 def vi_empty_search(pieces):
@@ -786,15 +797,8 @@ def typed_at_once_in_macro(pieces):
     """Whether, while a keyboard macro is recorded (C-x ( before C-x )), a
     piece of more than one byte comes in one write: text, a paste, Alt-P's
     text."""
-    recording = False
-    for piece in pieces:
-        if piece == "C-x (":
-            recording = True
-        elif piece == "C-x )":
-            recording = False
-        elif recording and piece not in KEYS and piece != "|" and len(piece.encode()) > 1:
-            return True
-    return False
+    return while_on(pieces, ("C-x (",), ("C-x )",),
+                    lambda piece: piece not in KEYS and piece != "|" and len(piece.encode()) > 1)
 
 
 def dot_after_operator_without_motion(pieces):

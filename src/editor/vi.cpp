@@ -993,6 +993,18 @@ void change_over_failed_motion(EditState &state, bool takes_character) {
     begin_insert(state, steps);
 }
 
+// The waiting operator given the character under the cursor alone: c
+// changes it and goes on in insert mode, d and y take it.
+void operate_on_character(EditState &state) {
+    Line &line = state.line;
+    if (state.vi.op == 'c')
+        change_over_failed_motion(state, true);
+    else if (line.cursor < line.length)
+        do_motion(state, next(line, line.cursor), false);
+    else
+        finish_recording(state.vi);
+}
+
 Outcome command_key(EditState &state, int key);
 
 // The character f F t T or r waits for. Esc gives the command up; so does
@@ -1181,10 +1193,8 @@ void motion_after_operator(EditState &state, int key, int count) {
                      find_character(line, kind, vi.search_char, vi.search_length, count, line.cursor, &to);
         if (found && to != line.cursor)
             do_motion(state, to, kind == 'f' || kind == 't');
-        else if (found && count == 1 && op == 'c')
-            change_over_failed_motion(state, true);
-        else if (found && count == 1 && line.cursor < line.length)
-            do_motion(state, next(line, line.cursor), false);
+        else if (found && count == 1)
+            operate_on_character(state);
         else
             finish_recording(vi);
     } else if (op == 'c' && (key == 'w' || key == 'W') && line.cursor < line.length) {
@@ -1199,10 +1209,10 @@ void motion_after_operator(EditState &state, int key, int count) {
         do_motion(state, to, inclusive);
     } else if (op == 'c' && is_motion(key)) {
         change_over_failed_motion(state, key == '%');
-    } else if (op == 'd' && key == '%' && line.cursor < line.length) {
+    } else if (op == 'd' && key == '%') {
         // d% with no bracket deletes the character under the cursor, as
         // c% takes it (readline 8.3; 8.2 deleted nothing).
-        do_motion(state, next(line, line.cursor), false);
+        operate_on_character(state);
     } else {
         // readline keeps even an operator whose motion is no motion as
         // the change '.' plays again.
